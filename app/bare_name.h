@@ -1,0 +1,11 @@
+#pragma once
+
+#include "text/text.h"
+
+// The longest name the program renames or writes.
+constexpr long long kLongestName = 127;
+
+// A name the program may create or rename in the current directory: not
+// empty, not "." or "..", at most 127 characters, and free of "*", "?", path
+// separators and zero bytes.
+bool IsBareName(const Text& name);

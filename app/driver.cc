@@ -1,0 +1,140 @@
+#include "app/driver.h"
+
+#include <queue>
+
+#include "app/bare_name.h"
+#include "app/control_ids.h"
+#include "app/main_window.h"
+#include "app/run_state.h"
+#include "app/status_panel.h"
+#include "normaliser/normaliser.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "tags/strip_tags.h"
+
+const char* const WindowCaption = "  MP3  -  Dateien umbenennen  -  mp3tidy 1.0, mp3tidy.example.org";
+
+namespace {
+
+constexpr int kStartupPumps = 55;
+constexpr std::int32_t kProgressBarLength = 226;
+
+void ReadOptions(RenameOptions& options) {
+  // The last checked box wins; with none checked the code stays as it was.
+  for (int id = kFirstCategoryBoxId; id <= kLastCategoryBoxId; ++id)
+    if (platform::GetCheck(id) == 1) options.CategoryCode = CategoryCodes[id - kFirstCategoryBoxId];
+  options.ArtistPrefix = platform::GetControlText(kArtistPrefixBoxId);
+  options.Suffix = platform::GetControlText(kSuffixBoxId);
+  options.DeleteText = platform::GetControlText(kDeleteTextBoxId);
+  options.DeleteCount = platform::GetControlText(kDeleteCountBoxId);
+  options.TypeMP = platform::GetCheck(kTypeMPBoxId);
+  options.DeleteTag = platform::GetCheck(kDeleteTagBoxId);
+  options.SwapArtistTitle = platform::GetCheck(kSwapBoxId);
+}
+
+struct ByteOrder {
+  bool operator()(const Text& a, const Text& b) const { return CompareText(a, b) == Order::Less; }
+};
+
+}  // namespace
+
+std::vector<Text> ScanFileList(std::size_t capacity) {
+  // A bounded max-heap keeps the smallest names seen so far, so the list
+  // never grows past its capacity however large the directory is.
+  std::priority_queue<Text, std::vector<Text>, ByteOrder> smallest;
+  platform::ScanMp3Names([&](const std::string& name) {
+    if (name.empty() || capacity == 0) return;
+    if (smallest.size() < capacity) {
+      smallest.push(name);
+    } else if (CompareText(name, smallest.top()) == Order::Less) {
+      smallest.pop();
+      smallest.push(name);
+    }
+  });
+  std::vector<Text> FileList;
+  FileList.reserve(smallest.size());
+  while (!smallest.empty()) {
+    FileList.push_back(smallest.top());
+    smallest.pop();
+  }
+  SortNames(FileList, static_cast<long long>(FileList.size()));
+  return FileList;
+}
+
+bool IsRenameAllowed(const Text& old_name, const Text& new_name) {
+  return IsBareName(old_name) && IsBareName(new_name) && old_name != new_name;
+}
+
+int RunProgram() {
+  QuitFlag = 0;
+  CommitFlag = 0;
+  std::int32_t DoneFlag = 0;
+  Text LastTimeText;
+  RunCounters counters;
+  ProgressIndicator progress;
+  RenameOptions options;
+
+  const Text DriveRoot = platform::CurrentDriveRoot();
+  CreateMainWindow(WindowCaption, DateText(), DriveRoot, FreeSpaceText(DriveRoot));
+  platform::ShowMainWindow(MainWindowCallback);
+  for (int i = 0; i < kStartupPumps; ++i) platform::PumpOnce();
+
+  const std::vector<Text> FileList = ScanFileList();
+  const auto FileCount = static_cast<std::int32_t>(FileList.size());
+  counters.FilesTotal = FileCount;
+
+  platform::SetControlText(kOldNameFieldId, FileCount > 0 ? FileList[0] : Text());
+  platform::PumpOnce();
+  if (FileCount == 0) {
+    platform::ShowError("Keine MP3-Dateien gefunden", " " + ProgramPath() + " - Fehler #1002");
+    return 0;
+  }
+
+  for (;;) {
+    ReadOptions(options);
+    const std::int32_t PassEnd = FileCount;
+    for (std::int32_t FileIndex = 1; FileIndex <= PassEnd; ++FileIndex) {
+      const Text& OldName = FileList[FileIndex - 1];
+      const Text NewName = ComputeNewName(OldName, options);
+      if (FileIndex == 1) {
+        platform::SetControlText(kNewNameFieldId, NewName);
+        platform::PumpOnce();
+        platform::SetControlText(kFilesTotalTextId, " Dateien insgesamt: " + NumberText(FileCount));
+        platform::PumpOnce();
+      }
+      if (CommitFlag != 1) continue;
+
+      if (options.DeleteTag != 1) {
+        // A refused or failed rename leaves the file as it is; the run goes on.
+        if (IsRenameAllowed(OldName, NewName)) platform::RenameNoReplace(OldName, NewName);
+        DoneFlag = 1;
+        continue;
+      }
+
+      if (QuitFlag == 1) return 0;
+      ++counters.FilesProcessed;
+      platform::SetControlText(kOldNameHeadingId, "aktueller Titel alt ...");
+      platform::SetControlText(kOldNameFieldId, OldName);
+      platform::PumpOnce();
+      platform::SetControlText(kNewNameHeadingId, "aktueller Titel neu ...");
+      platform::SetControlText(kNewNameFieldId, NewName);
+      platform::PumpOnce();
+      platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
+      platform::PumpOnce();
+      platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));
+      StripTags(OldName, NewName, counters);
+      UpdateProgress(progress, counters.FilesProcessed, counters.FilesTotal, kProgressBarLength);
+      DoneFlag = 1;
+    }
+
+    const Text now = TimeText();
+    if (CompareText(now, LastTimeText) == Order::Greater) {
+      platform::SetControlText(kTimeFieldId, now);
+      LastTimeText = now;
+    }
+    if (QuitFlag != 0 || DoneFlag != 0) break;
+  }
+  platform::CloseMainWindow();
+  return 0;
+}

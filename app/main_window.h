@@ -1,0 +1,35 @@
+// The main window's layout and callbacks.
+#pragma once
+
+#include <array>
+
+#include "platform/window.h"
+#include "text/text.h"
+
+// Window size in dialog units.
+constexpr int kWindowWidthDu = 500;
+constexpr int kWindowHeightDu = 305;
+
+enum class Callback { None, Ok, Cancel };
+
+struct ControlRow {
+  platform::ControlKind kind;
+  int id;
+  const char* text;  // nullptr: filled in when the window is built
+  int x, y, w, h;
+  int initial_check;  // check boxes only
+  Callback callback;
+};
+
+// The 47 controls in creation order, which is also the tab order.
+extern const std::array<ControlRow, 47> MainWindowControls;
+
+// The category check boxes' codes, by id from 50 to 61.
+extern const std::array<const char*, 12> CategoryCodes;
+
+// Builds the hidden window with all its controls and initial states.
+void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root,
+                      const Text& free_space_text);
+
+// Sets QuitFlag when the window is destroyed.
+int MainWindowCallback(platform::WindowMessage message);

@@ -1,0 +1,22 @@
+// The status fields: date, free space, program path and the progress bar.
+#pragma once
+
+#include <cstdint>
+
+#include "text/text.h"
+
+Text DateText();
+Text FreeSpaceText(const Text& root);
+Text ProgramPath();
+
+// Decimal digits grouped in threes with ".", no blanks: 12.345.678.901.
+Text GroupedNumberText(unsigned long long number);
+
+// The progress bar and percentage last shown; both only grow.
+struct ProgressIndicator {
+  std::int32_t LastBarLength = 0;
+  std::int32_t LastPercent = 0;
+};
+
+void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total,
+                    std::int32_t barLength);

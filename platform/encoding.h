@@ -1,0 +1,22 @@
+// Conversions between the core's Windows-1252 texts and the platforms'
+// encodings. Every Windows-1252 byte round-trips: the five bytes the code
+// page leaves undefined stand for the control characters of the same value.
+// A character Windows-1252 cannot hold, or a malformed sequence, becomes "?".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string Cp1252ToUtf8(std::string_view text);
+std::string Utf8ToCp1252(std::string_view text);
+std::u16string Cp1252ToUtf16(std::string_view text);
+std::string Utf16ToCp1252(std::u16string_view text);
+
+// The code point of one Windows-1252 byte, and the byte of a code point
+// (-1 when the code page has none).
+char32_t Cp1252ToCodePoint(unsigned char byte);
+int CodePointToCp1252(char32_t code_point);
+
+}  // namespace platform

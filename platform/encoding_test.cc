@@ -1,0 +1,38 @@
+#include "platform/encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(EncodingTest, EveryCp1252ByteRoundTripsThroughUtf8AndUtf16) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+  EXPECT_EQ(Utf16ToCp1252(Cp1252ToUtf16(all)), all);
+}
+
+TEST(EncodingTest, KnownCharacters) {
+  EXPECT_EQ(Cp1252ToUtf8("\xC4rger \x80"), "\xC3\x84rger \xE2\x82\xAC");
+  EXPECT_EQ(Utf8ToCp1252("M\xC3\xBCller \xE2\x80\x93"), "M\xFCller \x96");
+  EXPECT_EQ(Cp1252ToUtf16("\x9D"), u"\u009D");
+}
+
+TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) {
+  struct Row { const char* utf8; const char* expected; };
+  const Row rows[] = {
+      {"\xC4\x82" "rger", "?rger"},          // Ă has no Windows-1252 byte
+      {"a\xF0\x9F\x8E\xB5" "b", "a?b"},      // beyond the basic plane
+      {"a\xFF" "b", "a?b"},                  // invalid lead byte
+      {"a\x80" "b", "a?b"},                  // stray continuation byte
+      {"a\xC3", "a?"},                       // cut sequence at the end
+      {"a\xC3" "b", "a?b"},                  // cut sequence inside
+      {"\xC0\xAF", "?"},                     // overlong encoding of "/"
+      {"\xED\xA0\x80", "?"},                 // encoded surrogate
+  };
+  for (const Row& row : rows) EXPECT_EQ(Utf8ToCp1252(row.utf8), row.expected) << row.utf8;
+  EXPECT_EQ(Utf16ToCp1252(u"\u0102x\U0001F3B5"), "?x?");
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,139 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "platform/posix/posix_names.h"
+
+namespace platform {
+namespace {
+
+constexpr std::int64_t kCopyChunk = 1 << 20;
+
+int Fd(const InputFile& file) { return static_cast<int>(file.handle); }
+
+// Creates a fresh hidden file in the current directory; returns its fd.
+int CreateTemporary(std::string* temp_name) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".mp3tidy-%08x.tmp", static_cast<unsigned>(random()));
+    const int fd = openat(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      *temp_name = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool CopyRange(int from, int to, std::int64_t start, std::int64_t end) {
+  off_t in_offset = start;
+  while (in_offset < end) {
+    const auto want = static_cast<size_t>(std::min<std::int64_t>(end - in_offset, kCopyChunk * 64));
+    const ssize_t copied = copy_file_range(from, &in_offset, to, nullptr, want, 0);
+    if (copied > 0) continue;
+    if (copied == 0) return false;  // the source shrank under us
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    // No kernel copy here: read and write in large chunks.
+    std::vector<unsigned char> buffer(static_cast<size_t>(kCopyChunk));
+    while (in_offset < end) {
+      const auto count = static_cast<size_t>(std::min<std::int64_t>(end - in_offset, kCopyChunk));
+      const ssize_t got = pread(from, buffer.data(), count, in_offset);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += put;
+      }
+      in_offset += got;
+    }
+  }
+  return true;
+}
+
+bool PublishNoReplace(const std::string& temp, const std::string& name) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (link(temp.c_str(), name.c_str()) != 0) return false;
+  unlink(temp.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool OpenInputFile(const std::string& name, InputFile* file) {
+  if (!IsPlainEntryName(name)) return false;
+  const int fd = open(NativeName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  file->handle = fd;
+  file->size = st.st_size;
+  return true;
+}
+
+std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer,
+                           std::int64_t count) {
+  std::int64_t total = 0;
+  while (total < count) {
+    const ssize_t got = pread(Fd(file), buffer + total, static_cast<size_t>(count - total), offset + total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  return total;
+}
+
+void CloseInputFile(InputFile* file) {
+  if (file->handle >= 0) close(Fd(*file));
+  file->handle = -1;
+}
+
+OutputName CheckOutputName(const InputFile& source, const std::string& name) {
+  if (!IsPlainEntryName(name)) return OutputName::OtherFile;
+  struct stat target;
+  if (fstatat(AT_FDCWD, NativeName(name).c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? OutputName::Free : OutputName::OtherFile;
+  struct stat own;
+  if (fstat(Fd(source), &own) != 0) return OutputName::OtherFile;
+  return (own.st_dev == target.st_dev && own.st_ino == target.st_ino) ? OutputName::SameFile
+                                                                       : OutputName::OtherFile;
+}
+
+bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end, const std::string& name) {
+  if (!IsPlainEntryName(name) || start < 0 || end < start) return false;
+  const OutputName state = CheckOutputName(source, name);
+  if (state == OutputName::OtherFile) return false;
+  std::string temp;
+  const int out = CreateTemporary(&temp);
+  if (out < 0) return false;
+  struct stat own;
+  bool ok = fstat(Fd(source), &own) == 0 && fchmod(out, own.st_mode & 07777) == 0 &&
+            CopyRange(Fd(source), out, start, end) && fsync(out) == 0;
+  ok = (close(out) == 0) && ok;
+  const std::string native = NativeName(name);
+  if (ok) {
+    ok = state == OutputName::SameFile ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str()) == 0
+                                       : PublishNoReplace(temp, native);
+  }
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/encoding.h"
+#include "platform/posix/posix_names.h"
+
+namespace platform {
+namespace {
+
+bool EndsWithMp3(const std::string& name) {
+  if (name.size() < 4) return false;
+  const std::string tail = name.substr(name.size() - 4);
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return tail[0] == '.' && lower(tail[1]) == 'm' && lower(tail[2]) == 'p' && tail[3] == '3';
+}
+
+}  // namespace
+
+void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string native = entry->d_name;
+    if (native.empty() || native[0] == '.' || !EndsWithMp3(native)) continue;
+    struct stat st;
+    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    visit(Utf8ToCp1252(native));
+  }
+  closedir(dir);
+}
+
+bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
+  if (!IsPlainEntryName(old_name) || !IsPlainEntryName(new_name)) return false;
+  const std::string from = NativeName(old_name);
+  const std::string to = NativeName(new_name);
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  // The file system cannot rename without replacing: a new link fails when
+  // the name is taken, so nothing is ever replaced.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  if (unlink(from.c_str()) != 0) {
+    unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

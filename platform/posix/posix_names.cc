@@ -1,0 +1,14 @@
+#include "platform/posix/posix_names.h"
+
+#include "platform/encoding.h"
+
+namespace platform {
+
+std::string NativeName(const std::string& name) { return Cp1252ToUtf8(name); }
+
+bool IsPlainEntryName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a purpose needs, only those missing.
+# Usage: tools/install-deps.sh build|test
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev)
+# The end-to-end tests drive the real windows in an X server; the tag tests
+# make, tag and decode real MP3 files.
+test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
+               sox lame mpg123 python3 python3-mutagen)
+# The Windows program: cross compiler and Wine to run its tests.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
