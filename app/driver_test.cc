@@ -1,1 +1,348 @@
+#include "app/driver.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/control_ids.h"
+#include "app/run_state.h"
+#include "app/status_panel.h"
+#include "normaliser/normaliser.h"
+#include "platform/headless/headless_window.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using headless::Action;
+using headless::ActionKind;
+using testing_support::FileExists;
+using testing_support::ListNames;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+// The driver pumps 55 times at start-up and once after showing the first
+// name; each preview pass then pumps twice, at its first file.
+constexpr int kStartupPumps = 56;
+int PassPump(int pass, int which = 1) { return kStartupPumps + 2 * (pass - 1) + which; }
+
+
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::Reset(); }
+
+  void At(int pump, ActionKind kind, int id = 0, const std::string& text = "") {
+    headless::ScheduleAt(pump, Action{kind, id, text});
+  }
+  // Options a user sets while the window starts up.
+  void TurnDeleteTagOff() { At(1, ActionKind::Toggle, kDeleteTagBoxId); }
+  void TurnTypeMPOff() { At(1, ActionKind::Toggle, kTypeMPBoxId); }
+
+  static RenameOptions DefaultOptions() {
+    RenameOptions o;
+    o.TypeMP = 1;
+    o.DeleteTag = 1;
+    return o;
+  }
+
+  testing_support::ScopedWorkDir dir_;
+};
+
+TEST_F(DriverTest, OneFilePreviewThenConfirmRenamesItAndClosesTheWindow) {
+  WriteFile("song.mp3", "audio");
+  TurnDeleteTagOff();
+  At(PassPump(2), ActionKind::Click, kOkButtonId);
+  EXPECT_EQ(RunProgram(), 0);
+
+  RenameOptions options = DefaultOptions();
+  const Text expected = ComputeNewName("song.mp3", options);
+  EXPECT_EQ(headless::TextsWrittenTo(kOldNameFieldId), std::vector<std::string>{"song.mp3"});
+  // Pass 1 previews, pass 2 sees the confirmation at its first file and commits.
+  EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId), (std::vector<std::string>{expected, expected}));
+  EXPECT_EQ(headless::TextsWrittenTo(kFilesTotalTextId).back(), " Dateien insgesamt:  1");
+  EXPECT_EQ(ListNames(), std::vector<std::string>{expected});
+  EXPECT_EQ(ReadFile(expected), "audio");
+  EXPECT_TRUE(headless::ClosedByProgram());
+  EXPECT_TRUE(headless::ErrorBoxes().empty());
+}
+
+TEST_F(DriverTest, CaptionAndInitialControls) {
+  WriteFile("a.mp3", "");
+  At(PassPump(1), ActionKind::Escape);
+  RunProgram();
+  EXPECT_EQ(headless::Caption().rfind("  MP3  -  Dateien umbenennen  -  ", 0), 0u);
+  ASSERT_EQ(headless::Controls().size(), 47u);
+  EXPECT_EQ(headless::FindControl(kFreeSpaceLabelId)->text.rfind("Frei auf ", 0), 0u);
+  EXPECT_EQ(headless::FindControl(kTypeMPBoxId)->check, 1);
+  EXPECT_EQ(headless::FindControl(kDeleteTagBoxId)->check, 1);
+  EXPECT_EQ(headless::FindControl(kSwapBoxId)->check, 0);
+  for (int id = kFirstCategoryBoxId; id <= kLastCategoryBoxId; ++id) EXPECT_EQ(headless::FindControl(id)->check, 0);
+}
+
+TEST_F(DriverTest, NamesAreSortedInByteOrder) {
+  for (const char* name : {"zz.mp3", "\xC4rger.mp3", "a.mp3", "B.mp3"}) WriteFile(name, name);
+  At(PassPump(1), ActionKind::Click, kOkButtonId);  // "ID3-Tag l\xF6schen" stays on: every file is shown
+  RunProgram();
+  const std::vector<std::string> shown = headless::TextsWrittenTo(kOldNameFieldId);
+  EXPECT_EQ(shown, (std::vector<std::string>{"B.mp3", "B.mp3", "a.mp3", "zz.mp3", "\xC4rger.mp3"}));
+}
+
+TEST_F(DriverTest, ConfirmingDuringStartUpMakesTheFirstPassTheCommitPass) {
+  WriteFile("one.mp3", "1");
+  WriteFile("two.mp3", "2");
+  TurnDeleteTagOff();
+  At(10, ActionKind::Enter);
+  RunProgram();
+  const RenameOptions options = DefaultOptions();
+  EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).size(), 1u);
+  EXPECT_EQ(ReadFile(ComputeNewName("one.mp3", options)), "1");
+  EXPECT_EQ(ReadFile(ComputeNewName("two.mp3", options)), "2");
+  EXPECT_FALSE(FileExists("one.mp3"));
+  // With the tag option off nothing is shown per file.
+  EXPECT_TRUE(headless::TextsWrittenTo(kOldNameHeadingId).empty());
+  EXPECT_TRUE(headless::TextsWrittenTo(kFilesProcessedTextId).empty());
+  EXPECT_EQ(headless::PumpCount(), kStartupPumps + 2);
+}
+
+TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
+  const struct { const char* name; ActionKind kind; int id; } cases[] = {
+      {"Abbruch", ActionKind::Click, kCancelButtonId},
+      {"Escape", ActionKind::Escape, 0},
+      {"close box", ActionKind::Close, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    testing_support::ScopedWorkDir fresh;
+    WriteFile("keep.mp3", "x");
+    TurnDeleteTagOff();
+    At(PassPump(3), c.kind, c.id);
+    At(PassPump(4), ActionKind::Click, kOkButtonId);  // never taken: the program has ended
+    RunProgram();
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"keep.mp3"});
+    EXPECT_EQ(QuitFlag, 1);
+    EXPECT_FALSE(headless::WindowExists());
+    // The pass that saw the flag ran to its end, and its time was shown.
+    EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).size(), 3u);
+    ASSERT_FALSE(headless::TextsWrittenTo(kTimeFieldId).empty());
+    EXPECT_EQ(headless::TextsWrittenTo(kTimeFieldId).back().size(), 8u);
+  }
+}
+
+TEST_F(DriverTest, LastCheckedCategoryWinsAndPersistsWhenAllAreUnchecked) {
+  WriteFile("song.mp3", "");
+  At(1, ActionKind::Toggle, 50);  // "CO  Country"
+  At(2, ActionKind::Toggle, 61);  // "XX  unbekannt"
+  At(PassPump(1), ActionKind::Toggle, 50);
+  At(PassPump(1, 2), ActionKind::Toggle, 61);
+  At(PassPump(3), ActionKind::Escape);
+  RunProgram();
+  RenameOptions xx = DefaultOptions();
+  xx.CategoryCode = "XX  ";
+  const std::vector<std::string> previews = headless::TextsWrittenTo(kNewNameFieldId);
+  ASSERT_EQ(previews.size(), 3u);
+  EXPECT_EQ(previews[0], ComputeNewName("song.mp3", xx));
+  EXPECT_EQ(previews[1], previews[0]);  // no box checked: the code stays "XX  "
+  EXPECT_EQ(previews[2], previews[0]);
+  EXPECT_NE(previews[0].find("XX  "), std::string::npos);
+}
+
+TEST_F(DriverTest, EachCategoryBoxGivesItsCode) {
+  const char* codes[] = {"CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(codes[i]);
+    headless::Reset();
+    testing_support::ScopedWorkDir fresh;
+    WriteFile("song.mp3", "");
+    At(1, ActionKind::Toggle, kFirstCategoryBoxId + i);
+    At(PassPump(1), ActionKind::Escape);
+    RunProgram();
+    RenameOptions options = DefaultOptions();
+    options.CategoryCode = codes[i];
+    EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).at(0), ComputeNewName("song.mp3", options));
+  }
+}
+
+TEST_F(DriverTest, TypedOptionsAreReadUnchanged) {
+  WriteFile("07 song.mp3", "");
+  At(1, ActionKind::Type, kArtistPrefixBoxId, " Nena ");
+  At(2, ActionKind::Type, kSuffixBoxId, " (neu)");
+  At(3, ActionKind::Type, kDeleteTextBoxId, "so");
+  At(4, ActionKind::Type, kDeleteCountBoxId, "3");
+  At(5, ActionKind::Toggle, kSwapBoxId);
+  At(6, ActionKind::Toggle, kTypeMPBoxId);
+  At(PassPump(1), ActionKind::Escape);
+  RunProgram();
+  RenameOptions options;
+  options.ArtistPrefix = " Nena ";
+  options.Suffix = " (neu)";
+  options.DeleteText = "so";
+  options.DeleteCount = "3";
+  options.SwapArtistTitle = 1;
+  options.DeleteTag = 1;
+  EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).at(0), ComputeNewName("07 song.mp3", options));
+}
+
+TEST_F(DriverTest, TooLongOldNameIsNotRenamedButTheRunGoesOn) {
+  const std::string long_old = std::string(124, 'a') + ".mp3";  // 128 characters
+  WriteFile(long_old, "long");
+  WriteFile("short.mp3", "short");
+  TurnDeleteTagOff();
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  EXPECT_EQ(ReadFile(long_old), "long");
+  EXPECT_EQ(ReadFile(ComputeNewName("short.mp3", DefaultOptions())), "short");
+}
+
+TEST_F(DriverTest, ArtistPrefixWithPathSeparatorIsRefused) {
+  for (const char* prefix : {"AC/DC", "AC\\DC"}) {
+    SCOPED_TRACE(prefix);
+    headless::Reset();
+    testing_support::ScopedWorkDir fresh;
+    WriteFile("song.mp3", "x");
+    TurnDeleteTagOff();
+    At(2, ActionKind::Type, kArtistPrefixBoxId, prefix);
+    At(PassPump(1), ActionKind::Click, kOkButtonId);
+    RunProgram();
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"song.mp3"});
+  }
+}
+
+TEST_F(DriverTest, ExistingNewNameIsNeverReplaced) {
+  WriteFile("song.mp3", "source");
+  const std::string taken = ComputeNewName("song.mp3", DefaultOptions());
+  ASSERT_NE(taken.substr(taken.size() - 4), ".mp3");  // not listed itself
+  WriteFile(taken, "precious");
+  WriteFile("other.mp3", "other");
+  TurnDeleteTagOff();
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  EXPECT_EQ(ReadFile(taken), "precious");
+  EXPECT_EQ(ReadFile("song.mp3"), "source");
+  EXPECT_EQ(ReadFile(ComputeNewName("other.mp3", DefaultOptions())), "other");  // the run went on
+}
+
+TEST_F(DriverTest, NameLengthLimitIs127Characters) {
+  EXPECT_TRUE(IsRenameAllowed(std::string(123, 'a') + ".mp3", "b.mp3"));
+  EXPECT_FALSE(IsRenameAllowed(std::string(124, 'a') + ".mp3", "b.mp3"));
+  EXPECT_TRUE(IsRenameAllowed("b.mp3", std::string(127, 'c')));
+  EXPECT_FALSE(IsRenameAllowed("b.mp3", std::string(128, 'c')));
+  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a*", "a?", "x\0y"})
+    EXPECT_FALSE(IsRenameAllowed("b.mp3", std::string(bad, bad[0] == 'x' ? 3 : std::char_traits<char>::length(bad)))) << bad;
+  EXPECT_FALSE(IsRenameAllowed("same.mp3", "same.mp3"));
+}
+
+TEST_F(DriverTest, UnchangedNameIsLeftAlone) {
+  // No category, no option: the chain gives this name back unchanged.
+  const std::string stable = "ABC -- Def.mp3";
+  RenameOptions options;
+  ASSERT_EQ(ComputeNewName(stable, options), stable);
+  WriteFile(stable, "x");
+  TurnDeleteTagOff();
+  TurnTypeMPOff();
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  EXPECT_EQ(ListNames(), std::vector<std::string>{stable});
+  EXPECT_EQ(ReadFile(stable), "x");
+}
+
+TEST_F(DriverTest, NoMp3FileShowsTheErrorAndEnds) {
+  WriteFile("notes.txt", "");
+  std::filesystem::create_directory("folder.mp3");
+  EXPECT_EQ(RunProgram(), 0);
+  ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+  EXPECT_EQ(headless::ErrorBoxes()[0].text, "Keine MP3-Dateien gefunden");
+  EXPECT_EQ(headless::ErrorBoxes()[0].caption, " " + ProgramPath() + " - Fehler #1002");
+  EXPECT_NE(ProgramPath().find("driver_test"), std::string::npos);
+  EXPECT_EQ(headless::TextsWrittenTo(kOldNameFieldId), std::vector<std::string>{""});
+  EXPECT_TRUE(headless::TextsWrittenTo(kNewNameFieldId).empty());
+  EXPECT_FALSE(headless::ClosedByProgram());
+  EXPECT_EQ(headless::PumpCount(), kStartupPumps);
+}
+
+TEST_F(DriverTest, UmlautNamesAreRenamedToCorrectlyEncodedNames) {
+  WriteFile("\xC4rger.mp3", "a");
+  TurnDeleteTagOff();
+  At(2, ActionKind::Type, kArtistPrefixBoxId, "M\xFCller");
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  RenameOptions options = DefaultOptions();
+  options.ArtistPrefix = "M\xFCller";
+  const std::string expected = ComputeNewName("\xC4rger.mp3", options);
+  ASSERT_NE(expected.find("M\xFCller"), std::string::npos);
+  EXPECT_EQ(ListNames(), std::vector<std::string>{expected});
+  EXPECT_EQ(ReadFile(expected), "a");
+}
+
+TEST_F(DriverTest, NameOutsideCp1252IsNeverTouched) {
+  const std::filesystem::path foreign(u"\u0102 song.mp3");  // "Ă" has no Windows-1252 byte
+  { std::ofstream(foreign) << "f"; }
+  TurnDeleteTagOff();
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  EXPECT_EQ(headless::TextsWrittenTo(kOldNameFieldId).at(0), "? song.mp3");
+  EXPECT_TRUE(std::filesystem::exists(foreign));
+  EXPECT_EQ(ListNames().size(), 1u);
+}
+
+TEST_F(DriverTest, DeleteTagCommitShowsEveryFileAndCountsIt) {
+  WriteFile("a.mp3", "A");
+  WriteFile("b.mp3", "B");
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  EXPECT_EQ(headless::TextsWrittenTo(kOldNameHeadingId),
+            (std::vector<std::string>{"aktueller Titel alt ...", "aktueller Titel alt ..."}));
+  EXPECT_EQ(headless::TextsWrittenTo(kNewNameHeadingId).at(0), "aktueller Titel neu ...");
+  EXPECT_EQ(headless::TextsWrittenTo(kFilesProcessedTextId),
+            (std::vector<std::string>{" Dateien bearbeit:  1", " Dateien bearbeit:  2"}));
+  EXPECT_EQ(headless::TextsWrittenTo(kFreeSpaceFieldId).size(), 2u);
+  EXPECT_EQ(headless::TextsWrittenTo(kPercentTextId).back(), " 100 % ");
+  EXPECT_EQ(headless::TextsWrittenTo(kProgressBarId).back(), " " + std::string(226, '\x01'));
+  // The originals stay; the copies appear under the new names.
+  EXPECT_EQ(ReadFile("a.mp3"), "A");
+  EXPECT_EQ(ReadFile(ComputeNewName("b.mp3", DefaultOptions())), "B");
+  EXPECT_TRUE(headless::ClosedByProgram());
+}
+
+TEST_F(DriverTest, CancelDuringDeleteTagCommitEndsBeforeTheNextFile) {
+  WriteFile("a.mp3", "A");
+  WriteFile("b.mp3", "B");
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  At(PassPump(1, 2) + 1, ActionKind::Click, kCancelButtonId);  // taken while file 1 is shown
+  RunProgram();
+  EXPECT_EQ(headless::TextsWrittenTo(kFilesProcessedTextId), std::vector<std::string>{" Dateien bearbeit:  1"});
+  EXPECT_TRUE(FileExists(ComputeNewName("a.mp3", DefaultOptions())));
+  EXPECT_FALSE(FileExists(ComputeNewName("b.mp3", DefaultOptions())));
+  EXPECT_TRUE(headless::TextsWrittenTo(kTimeFieldId).empty());
+  EXPECT_FALSE(headless::ClosedByProgram());
+}
+
+TEST(ScanFileListTest, KeepsTheFirstNamesInByteOrderUpToTheCapacity) {
+  testing_support::ScopedWorkDir dir;
+  for (const char* name : {"d.mp3", "b.MP3", "a.mp3", "c.Mp3", "e.txt", ".hidden.mp3"}) WriteFile(name, "");
+  EXPECT_EQ(ScanFileList(), (std::vector<Text>{"a.mp3", "b.MP3", "c.Mp3", "d.mp3"}));
+  EXPECT_EQ(ScanFileList(2), (std::vector<Text>{"a.mp3", "b.MP3"}));
+  EXPECT_TRUE(ScanFileList(0).empty());
+}
+
+TEST_F(DriverTest, MoreThanCapacityFilesProcessesTheFirstInByteOrderOnly) {
+  const int count = static_cast<int>(kFileListCapacity) + 3;
+  char name[32];
+  for (int i = count - 1; i >= 0; --i) {
+    std::snprintf(name, sizeof name, "f%05d.mp3", i);
+    WriteFile(name, "");
+  }
+  TurnDeleteTagOff();
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  EXPECT_EQ(headless::TextsWrittenTo(kFilesTotalTextId).back(), " Dateien insgesamt:  25000");
+  int untouched = 0;
+  for (const std::string& left : ListNames())
+    if (left.size() > 4 && left.substr(left.size() - 4) == ".mp3") ++untouched;
+  EXPECT_EQ(untouched, 3);
+  EXPECT_TRUE(FileExists("f25000.mp3"));
+  EXPECT_TRUE(FileExists("f25002.mp3"));
+  EXPECT_FALSE(FileExists("f24999.mp3"));
+}
+
+}  // namespace

@@ -1,1 +1,57 @@
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "testing/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+std::vector<std::string> Scan() {
+  std::vector<std::string> names;
+  ScanMp3Names([&](const std::string& name) { names.push_back(name); });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PosixFilesTest, ScanListsPlainVisibleMp3FilesCaseInsensitively) {
+  testing_support::ScopedWorkDir dir;
+  for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "x.mp3.txt", "y.mp4", ".hidden.mp3", "mp3"}) WriteFile(name, "");
+  mkdir("folder.mp3", 0755);
+  ASSERT_EQ(symlink("a.mp3", "link.mp3"), 0);
+  ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
+  EXPECT_EQ(Scan(), (std::vector<std::string>{"B.MP3", "a.mp3", "c.Mp3"}));
+}
+
+TEST(PosixFilesTest, ScanConvertsUtf8NamesAndMarksForeignOnes) {
+  testing_support::ScopedWorkDir dir;
+  std::ofstream("\xC3\x84rger.mp3");        // Ärger in UTF-8
+  std::ofstream("\xC4\x82" "b.mp3");        // Ă: not in Windows-1252
+  std::ofstream("bad\xFF.mp3");             // not UTF-8 at all
+  EXPECT_EQ(Scan(), (std::vector<std::string>{"?b.mp3", "bad?.mp3", "\xC4rger.mp3"}));
+}
+
+TEST(PosixFilesTest, RenameNeverReplacesAndWritesUtf8Names) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a.mp3", "A");
+  WriteFile("b.mp3", "B");
+  EXPECT_FALSE(RenameNoReplace("a.mp3", "b.mp3"));
+  EXPECT_EQ(ReadFile("a.mp3"), "A");
+  EXPECT_EQ(ReadFile("b.mp3"), "B");
+  EXPECT_TRUE(RenameNoReplace("a.mp3", "M\xFCller.mp3"));
+  EXPECT_EQ(access("M\xC3\xBCller.mp3", F_OK), 0);
+  EXPECT_FALSE(RenameNoReplace("missing.mp3", "c.mp3"));
+  for (const char* bad : {"", ".", "..", "sub/c.mp3"}) EXPECT_FALSE(RenameNoReplace("b.mp3", bad)) << bad;
+  EXPECT_EQ(ReadFile("b.mp3"), "B");
+}
+
+}  // namespace
+}  // namespace platform
