@@ -1,0 +1,274 @@
+#include "tags/tag_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "tags/tag_fixtures.h"
+
+namespace {
+
+using namespace tag_fixtures;
+
+struct StreamResult {
+  bool ok = false;
+  std::string kept;
+  bool TagFound = false;
+  std::int64_t largest_read = 0;
+};
+
+// Runs the streaming scan over content held in memory, with the given piece
+// size, and notes the largest single read it asked for.
+StreamResult Stream(const std::string& content, std::int64_t chunk = kLeadingScanChunk) {
+  StreamResult result;
+  const ReadBytes read = [&](std::int64_t offset, unsigned char* buffer, std::int64_t count) -> std::int64_t {
+    result.largest_read = std::max(result.largest_read, count);
+    const auto size = static_cast<std::int64_t>(content.size());
+    if (offset < 0 || count < 0 || offset > size) return -1;
+    const std::int64_t n = std::min(count, size - offset);
+    std::memcpy(buffer, content.data() + offset, static_cast<size_t>(n));
+    return n;
+  };
+  KeptRange range;
+  result.ok = FindKeptRange(static_cast<std::int64_t>(content.size()), read, &range, chunk);
+  if (result.ok) {
+    result.kept = content.substr(static_cast<size_t>(range.start), static_cast<size_t>(range.end - range.start));
+    result.TagFound = range.TagFound;
+  }
+  return result;
+}
+
+struct RuleCase {
+  const char* name;
+  std::string content;
+  std::string kept;
+  bool TagFound;
+};
+
+std::vector<RuleCase> RuleCases() {
+  const std::string audio = Frames(kMpeg1, 30);
+  const std::string crc = Frames(kMpeg1Crc, 30);
+  const std::string mpeg2 = Frames(kMpeg2, 30, 208);
+  // A chance 0xFF 0xFB pair in the middle of the audio of a file whose
+  // frames are not 0xFF 0xFB.
+  const std::string crc_with_pair = crc.substr(0, 5000) + Bytes({0xFF, 0xFB}) + crc.substr(5002);
+  const std::string mpeg2_with_pair = mpeg2.substr(0, 3000) + Bytes({0xFF, 0xFB}) + mpeg2.substr(3002);
+  const std::string picture = Filler(300) + Bytes({0xFF, 0xFB, 0x90, 0x64}) + Filler(300);
+  const std::string lame = "LAME3.96";
+  const std::string tail_800 = Filler(800, 3);
+  const std::string too_long_block = "ID3" + Bytes({3, 0, 0}) + Syncsafe(5000) + Filler(100) + Frames(kMpeg1, 1, 50);
+  const std::string lame_frame = kMpeg1 + lame + Filler(88);
+  const std::string v4_footer = "3DI" + Bytes({4, 0, 0x10}) + Syncsafe(50);
+
+  return {
+      {"Id3v2ThenMpeg1Frames", Id3v2(3, 0, 2000) + audio, audio, true},
+      {"ContentStartingWithThePair", audio, audio, false},
+      {"PaddingBetweenTagAndFramesIsCut", Id3v2(3, 0, 100) + std::string(500, '\0') + audio, audio, true},
+      {"CrcFramesUntaggedWithChancePair", crc_with_pair, crc_with_pair, false},
+      {"CrcFramesBehindTag", Id3v2(3, 0, 700) + crc_with_pair, crc_with_pair, true},
+      {"Mpeg2FramesUntaggedWithChancePair", mpeg2_with_pair, mpeg2_with_pair, false},
+      {"Mpeg2FramesBehindTag", Id3v2(4, 0, 333) + mpeg2_with_pair, mpeg2_with_pair, true},
+      {"Mpeg25FramesBehindTag", Id3v2(2, 0, 64) + Frames(kMpeg25, 20, 144), Frames(kMpeg25, 20, 144), true},
+      {"PairInsideTheId3v2BlockIsSkipped", Id3v2(3, 0, 1000, picture) + mpeg2, mpeg2, true},
+      {"StackedId3v2Blocks", Id3v2(3, 0, 500, picture) + Id3v2(4, 0, 400, picture) + crc, crc, true},
+      {"Id3v24FooterIsPartOfTheBlock",
+       Id3v2(4, 0x10, 50) + "3DI" + Bytes({0xFF, 0xFB, 0x90, 0x64, 0, 0, 0}) + crc, crc, true},
+      {"FooterFlagCountsOnlyForVersion4", Id3v2(3, 0x10, 50) + crc, crc, true},
+      {"Id3v24WithFooterThenFrames", Id3v2(4, 0x10, 50) + v4_footer + audio, audio, true},
+      // A header that is not well-formed is no block: the first frame start
+      // is searched from the very beginning, inside it.
+      {"MalformedVersionIsNoBlock", Id3v2(5, 0, 1000, picture) + crc, picture.substr(300) + std::string(396, '\0') + crc,
+       true},
+      {"MalformedSizeIsNoBlock", "ID3" + Bytes({3, 0, 0, 0, 0, 0x80, 0}) + picture + crc,
+       picture.substr(300) + crc, true},
+      {"BlockLongerThanTheFileCutsNothing", too_long_block, too_long_block, false},
+      {"InvalidHeadersAreNotFrames",
+       Bytes({0xFF, 0xF3, 0xF4, 0, 0xFF, 0xEB, 0x90, 0, 0xFF, 0xF1, 0x90, 0, 0xFF, 0xF3, 0x9C, 0}) + crc, crc,
+       true},
+      {"Id3v1Only", audio + Id3v1(), audio, true},
+      {"EarlierTagWithinTheLast1001Bytes", audio + "TAG" + tail_800 + Id3v1(), audio, true},
+      {"TagFirstByteJustInsideTheWindow", audio + "TAG" + Filler(998, 1), audio, true},
+      {"TagJustOutsideTheWindow", audio + "TAG" + Filler(999, 1), audio + "TAG" + Filler(999, 1), false},
+      {"ApeWithHeaderAndId3v1", audio + Apev2(true) + Id3v1(), audio, true},
+      {"ApeFooterOnlyKeepsItsItems", audio + Apev2(false), audio + Apev2(false).substr(0, 19), true},
+      {"ApeWithoutApetagCountsButCutsNothing", audio + "APE" + Filler(100), audio + "APE" + Filler(100), true},
+      // "APE" lies just outside its window, but the "TAG" inside "APETAG" lies
+      // inside the ID3v1 window.
+      {"ApetagOutsideTheWindowCutsAtItsTag", audio + "APETAG" + Filler(996), audio + "APE", true},
+      {"LameTextAsPureTrailer", audio + lame + Filler(2000), audio, true},
+      {"LameTextFollowedByFrames", audio + lame + audio, audio + lame + audio, false},
+      {"LameTextFollowedBySyncWithLowestByte", audio + lame + Bytes({0xFF, 0xE0}), audio + lame + Bytes({0xFF, 0xE0}),
+       false},
+      {"LameTextFollowedByNonSync", audio + lame + Bytes({0xFF, 0xDF, 0xFE, 0xFF}), audio, true},
+      {"LameTextAtTheWindowStart", audio + lame + Filler(49993), audio, true},
+      {"LameTextBeforeTheWindow", audio + lame + Filler(49994), audio + lame + Filler(49994), false},
+      {"LameWindowCountsAfterTheId3v1Cut", audio + lame + Filler(49993) + Id3v1(), audio, true},
+      // Each cut moves the next rule's window back by up to 1,001 bytes.
+      {"EachCutMovesTheNextWindow",
+       audio + lame + Filler(49993) + "TAG" + Filler(998) + "APETAG" + Filler(995), audio, true},
+      {"AllTrailersTogether", Id3v2(3, 0, 100) + audio + lame + Filler(100) + Apev2(true) + Id3v1(), audio, true},
+      {"EmptyContent", "", "", false},
+      {"ShortContentSearchesItAllForTag", "TAG" + Filler(996), "", true},
+      {"ShortContentSearchesItAllForApe", Frames(kMpeg1, 1, 100) + Apev2(true), Frames(kMpeg1, 1, 100), true},
+      {"ShortLameEncodedFileKeepsItsAudio", lame_frame + Frames(kMpeg1, 3, 100), lame_frame + Frames(kMpeg1, 3, 100),
+       false},
+      {"LonePairByteAtTheEnd", Filler(10) + Bytes({0xFF}), Filler(10) + Bytes({0xFF}), false},
+      {"PairAtTheVeryEnd", Filler(10) + Bytes({0xFF, 0xFB}), Bytes({0xFF, 0xFB}), true},
+  };
+}
+
+TEST(TagRulesTest, FixturesGiveTheKeptBytesInBothImplementations) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.name);
+    const CutContent in_memory = CutTagsInMemory(c.content);
+    EXPECT_EQ(in_memory.content, c.kept);
+    EXPECT_EQ(in_memory.TagFound, c.TagFound);
+    // Small pieces put every marker across piece boundaries somewhere.
+    for (std::int64_t chunk : {1, 2, 3, 7, 4096, 65536}) {
+      SCOPED_TRACE(chunk);
+      const StreamResult streamed = Stream(c.content, chunk);
+      ASSERT_TRUE(streamed.ok);
+      EXPECT_EQ(streamed.kept, c.kept);
+      EXPECT_EQ(streamed.TagFound, c.TagFound);
+    }
+  }
+}
+
+TEST(TagRulesTest, FrameHeaderStraddlingEveryPieceBoundaryIsFound) {
+  const std::string body = Frames(kMpeg2, 3, 208);
+  for (std::size_t lead = 1; lead < 40; ++lead) {
+    const std::string content = std::string(lead, '\0') + body;
+    for (std::int64_t chunk : {4, 8, 16}) {
+      const StreamResult streamed = Stream(content, chunk);
+      EXPECT_EQ(streamed.kept, body) << "lead " << lead << " chunk " << chunk;
+    }
+  }
+}
+
+TEST(TagRulesTest, ReadFailureOrShorterFileIsReported) {
+  KeptRange range;
+  const ReadBytes failing = [](std::int64_t, unsigned char*, std::int64_t) -> std::int64_t { return -1; };
+  EXPECT_FALSE(FindKeptRange(5000, failing, &range));
+  const ReadBytes shrunk = [](std::int64_t offset, unsigned char* buffer, std::int64_t count) -> std::int64_t {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(count, 100 - offset));
+    std::memset(buffer, 0, static_cast<size_t>(n));
+    return n;
+  };
+  EXPECT_FALSE(FindKeptRange(5000, shrunk, &range));
+}
+
+TEST(TagRulesTest, ReadsStayBoundedForLargeContent) {
+  // Half a megabyte without any frame: the scan reads it all, piece by piece.
+  const std::string content = Id3v2(3, 0, 1000) + Filler(500000) + Id3v1();
+  const StreamResult streamed = Stream(content, 4096);
+  ASSERT_TRUE(streamed.ok);
+  EXPECT_LE(streamed.largest_read, std::max<std::int64_t>(4096 + 2, kTailBytes));
+  EXPECT_EQ(streamed.kept, content.substr(0, content.size() - 128));
+}
+
+// ---- Differential: streaming scan against the in-memory rules ----
+
+class InputMaker {
+ public:
+  explicit InputMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string Make() {
+    std::string content = Leading() + Body(Size());
+    const auto plants = Pick(0, 12);
+    for (int i = 0; i < plants; ++i) Plant(content);
+    return content;
+  }
+
+  std::int64_t Chunk() {
+    static constexpr std::int64_t kChunks[] = {1, 2, 3, 5, 8, 64, 1000, 65536};
+    return kChunks[Pick(0, 7)];
+  }
+
+ private:
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::size_t Size() {
+    switch (Pick(0, 9)) {
+      case 0: return static_cast<std::size_t>(Pick(0, 40));
+      case 1: case 2: case 3: case 4: return static_cast<std::size_t>(Pick(0, 3000));
+      case 5: case 6: return static_cast<std::size_t>(Pick(48000, 56000));
+      case 7: return static_cast<std::size_t>(Pick(60000, 70000));
+      default: return static_cast<std::size_t>(Pick(3000, 12000));
+    }
+  }
+
+  // Zero to three ID3v2 headers, some not well-formed, some announcing more
+  // than the file holds.
+  std::string Leading() {
+    std::string out;
+    const int blocks = Pick(0, 3);
+    for (int i = 0; i < blocks; ++i) {
+      const int major = Pick(0, 9) == 0 ? Pick(0, 6) : Pick(2, 4);
+      const int flags = Pick(0, 1) ? 0x10 : 0;
+      std::string header = "ID3" + Bytes({major, Pick(0, 19) == 0 ? 0xFF : 0, flags}) +
+                           Syncsafe(static_cast<std::uint32_t>(Pick(0, 9) == 0 ? Pick(0, 200000) : Pick(0, 3000)));
+      if (Pick(0, 19) == 0) header[static_cast<size_t>(Pick(6, 9))] = static_cast<char>(0x80);
+      out += header + Body(static_cast<std::size_t>(Pick(0, 2000)));
+    }
+    return out;
+  }
+
+  // Bytes from a small alphabet rich in the markers' letters and in the
+  // bytes of frame headers, with few 0xFF so that frame starts stay rare.
+  std::string Body(std::size_t size) {
+    static const unsigned char kAlphabet[] = {0x00, 0x10, 'A', 'P', 'E', 'T', 'G', 'L', 'M', '3', '.', '9', '6',
+                                              'I',  'D',  0xFB, 0xFA, 0xF3, 0xE3, 0x90, 0x64, 0xF0, 0xE0, 0xDF};
+    const int ff_rate = Pick(0, 3) == 0 ? 0 : Pick(200, 20000);
+    std::string out(size, '\0');
+    for (auto& c : out) {
+      c = static_cast<char>(ff_rate && Pick(0, ff_rate) == 0 ? 0xFF : kAlphabet[Pick(0, sizeof kAlphabet - 1)]);
+    }
+    return out;
+  }
+
+  void Plant(std::string& content) {
+    static const std::string kPieces[] = {
+        "APE", "APETAG", "APETAGEX", "TAG", "LAME3.96", "LAME3.9", kMpeg1, kMpeg1Crc, kMpeg2, kMpeg25,
+        Bytes({0xFF, 0xFB}), Bytes({0xFF, 0xE0}), Bytes({0xFF, 0xF3, 0xF4}), Bytes({0xFF}), Id3v2(3, 0, 20),
+        Id3v2(4, 0x10, 5)};
+    const std::string& piece = kPieces[Pick(0, static_cast<int>(std::size(kPieces)) - 1)];
+    const auto size = static_cast<std::int64_t>(content.size());
+    // Near the windows' edges (from the end, allowing for earlier cuts),
+    // near piece boundaries, or anywhere.
+    static constexpr std::int64_t kFromEnd[] = {1001, 2002, 50001, 51002, 52003, 128, 8, 3};
+    std::int64_t at = 0;
+    switch (Pick(0, 3)) {
+      case 0: at = size - kFromEnd[Pick(0, 7)] + Pick(-4, 4); break;
+      case 1: at = static_cast<std::int64_t>(Pick(1, 4)) * (Pick(0, 1) ? 64 : 1000) + Pick(-3, 3); break;
+      case 2: at = Pick(0, 30); break;
+      default: at = size > 0 ? Pick(0, static_cast<int>(size)) : 0; break;
+    }
+    if (at < 0 || at > size) return;
+    content.replace(static_cast<size_t>(at), std::min(piece.size(), static_cast<size_t>(size - at)), piece);
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(TagRulesTest, StreamingScanAgreesWithInMemoryRulesOnRandomInputs) {
+  InputMaker maker(20261212);
+  int with_tag = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string content = maker.Make();
+    const std::int64_t chunk = maker.Chunk();
+    const CutContent expected = CutTagsInMemory(content);
+    const StreamResult streamed = Stream(content, chunk);
+    ASSERT_TRUE(streamed.ok);
+    ASSERT_EQ(streamed.TagFound, expected.TagFound) << "input " << i << ", size " << content.size();
+    ASSERT_EQ(streamed.kept, expected.content) << "input " << i << ", size " << content.size() << ", chunk " << chunk;
+    ASSERT_LE(streamed.largest_read, std::max<std::int64_t>(chunk + 2, kTailBytes));
+    with_tag += expected.TagFound ? 1 : 0;
+  }
+  // The generator must exercise both outcomes, or the comparison says little.
+  EXPECT_GT(with_tag, 300);
+  EXPECT_LT(with_tag, 2700);
+}
+
+}  // namespace
