@@ -1,6 +1,7 @@
 #include "platform/file_io.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +64,13 @@ bool CopyRange(int from, int to, std::int64_t start, std::int64_t end) {
   return true;
 }
 
+// A file size limit must make the write fail, not end the program with the
+// temporary file left behind.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+}
+
 bool PublishNoReplace(const std::string& temp, const std::string& name) {
   if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
@@ -120,17 +128,22 @@ bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t en
   if (!IsPlainEntryName(name) || start < 0 || end < start) return false;
   const OutputName state = CheckOutputName(source, name);
   if (state == OutputName::OtherFile) return false;
+  IgnoreFileSizeSignal();
   std::string temp;
   const int out = CreateTemporary(&temp);
   if (out < 0) return false;
   struct stat own;
-  bool ok = fstat(Fd(source), &own) == 0 && fchmod(out, own.st_mode & 07777) == 0 &&
-            CopyRange(Fd(source), out, start, end) && fsync(out) == 0;
+  // Replacing the file itself must survive a crash: its content reaches the
+  // disk before the name moves. A new copy leaves its source in place, so it
+  // is left to the system's write-back like any other copy.
+  const bool replacing = state == OutputName::SameFile;
+  bool ok = fstat(Fd(source), &own) == 0 && fchmod(out, own.st_mode & 0777) == 0 &&
+            CopyRange(Fd(source), out, start, end) && (!replacing || fsync(out) == 0);
   ok = (close(out) == 0) && ok;
   const std::string native = NativeName(name);
   if (ok) {
-    ok = state == OutputName::SameFile ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str()) == 0
-                                       : PublishNoReplace(temp, native);
+    ok = replacing ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str()) == 0
+                   : PublishNoReplace(temp, native);
   }
   if (!ok) unlink(temp.c_str());
   return ok;
