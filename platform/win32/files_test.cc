@@ -1,0 +1,185 @@
+// The Windows file layer against real files, run under Wine or on Windows.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/files.h"
+#include "platform/system.h"
+#include "platform/win32/win32_names.h"
+#include "testing/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::FileExists;
+using testing_support::ListNames;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+std::vector<std::string> Scan() {
+  std::vector<std::string> names;
+  ScanMp3Names([&](const std::string& name) { names.push_back(name); });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SetAttributes(const std::string& name, DWORD attributes) {
+  ASSERT_TRUE(SetFileAttributesW(WideText(name).c_str(), attributes)) << name;
+}
+
+TEST(Win32NamesTest, RefusesNamesWindowsWouldAlterOrTreatAsDevices) {
+  struct Case {
+    const char* name;
+    bool exact;
+  };
+  const Case cases[] = {
+      {"a.mp3", true},        {"EN  M\xFCller -- Titel.mp3", true}, {" leading blank.mp3", true},
+      {"CONSOLE.mp3", true},  {"COM10.mp3", true},                  {"nul-song.mp3", true},
+      {"", false},            {".", false},                         {"..", false},
+      {"a.mp3.", false},      {"a.mp3 ", false},                    {"a<b.mp3", false},
+      {"a>b.mp3", false},     {"a:b.mp3", false},                   {"a\"b.mp3", false},
+      {"a|b.mp3", false},     {"a?b.mp3", false},                   {"a*b.mp3", false},
+      {"sub/a.mp3", false},   {"sub\\a.mp3", false},                {"tab\there.mp3", false},
+      {"NUL.mp3", false},     {"nul", false},                       {"Con .mp3", false},
+      {"aux.tar.mp3", false}, {"COM1.mp3", false},                  {"lpt9", false},
+      {"COM\xB9.mp3", false}, {"CONOUT$.mp3", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsExactWindowsName(c.name), c.exact) << c.name;
+}
+
+TEST(Win32FilesTest, ScanListsPlainVisibleMp3FilesByTheirLongNames) {
+  testing_support::ScopedWorkDir dir;
+  for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "ro.mp3", "x.mp3x", "x.mp3.txt", "y.mp4", "hidden.mp3",
+                           "system.mp3"})
+    WriteFile(name, "");
+  ASSERT_TRUE(CreateDirectoryW(L"folder.mp3", nullptr));
+  SetAttributes("ro.mp3", FILE_ATTRIBUTE_READONLY);
+  SetAttributes("hidden.mp3", FILE_ATTRIBUTE_HIDDEN);
+  SetAttributes("system.mp3", FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(Scan(), (std::vector<std::string>{"B.MP3", "a.mp3", "c.Mp3", "ro.mp3"}));
+  SetAttributes("ro.mp3", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32FilesTest, ScanGivesWindows1252NamesAndMarksForeignCharacters) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("\xC4rger.mp3", "");  // Ärger
+  // "Ă" has no Windows-1252 byte; the ANSI calls would turn it into "A".
+  CloseHandle(CreateFileW(L"\x0102" L"b.mp3", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  WriteFile("Ab.mp3", "A");
+  EXPECT_EQ(Scan(), (std::vector<std::string>{"?b.mp3", "Ab.mp3", "\xC4rger.mp3"}));
+  // The marked name can never address the other file.
+  EXPECT_FALSE(RenameNoReplace("?b.mp3", "c.mp3"));
+  InputFile file;
+  EXPECT_FALSE(OpenInputFile("?b.mp3", &file));
+  EXPECT_EQ(ReadFile("Ab.mp3"), "A");
+}
+
+TEST(Win32FilesTest, RenameNeverReplacesAndRefusesAlteredNames) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a.mp3", "A");
+  WriteFile("b.mp3", "B");
+  EXPECT_FALSE(RenameNoReplace("a.mp3", "b.mp3"));
+  EXPECT_FALSE(RenameNoReplace("a.mp3", "B.MP3"));  // the same name to Windows
+  EXPECT_FALSE(RenameNoReplace("missing.mp3", "c.mp3"));
+  for (const char* bad : {"c.mp3.", "c.mp3 ", "NUL.mp3", "c|d.mp3", "sub\\c.mp3"})
+    EXPECT_FALSE(RenameNoReplace("a.mp3", bad)) << bad;
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+  EXPECT_EQ(ReadFile("a.mp3"), "A");
+  EXPECT_EQ(ReadFile("b.mp3"), "B");
+
+  EXPECT_TRUE(RenameNoReplace("a.mp3", "M\xFCller.mp3"));
+  EXPECT_EQ(GetFileAttributesW(L"M\x00FCller.mp3") != INVALID_FILE_ATTRIBUTES, true);
+  // A change of case only is a rename of the file itself.
+  EXPECT_TRUE(RenameNoReplace("b.mp3", "B.mp3"));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B.mp3", "M\xFCller.mp3"}));
+}
+
+TEST(Win32FileIoTest, OpenNeverCreatesAndReadsAtOffsets) {
+  testing_support::ScopedWorkDir dir;
+  InputFile file;
+  EXPECT_FALSE(OpenInputFile("gone.mp3", &file));
+  EXPECT_FALSE(FileExists("gone.mp3"));
+  ASSERT_TRUE(CreateDirectoryW(L"dir.mp3", nullptr));
+  EXPECT_FALSE(OpenInputFile("dir.mp3", &file));
+
+  WriteFile("s.mp3", "0123456789");
+  ASSERT_TRUE(OpenInputFile("s.mp3", &file));
+  EXPECT_EQ(file.size, 10);
+  unsigned char buffer[16] = {};
+  EXPECT_EQ(ReadInputFile(file, 7, buffer, 16), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "789");
+  EXPECT_EQ(ReadInputFile(file, 2, buffer, 4), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "2345");
+  EXPECT_EQ(ReadInputFile(file, 10, buffer, 4), 0);
+  CloseInputFile(&file);
+  EXPECT_EQ(file.handle, -1);
+}
+
+TEST(Win32FileIoTest, OutputNamesAreComparedByFileIdentity) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("s.mp3", "S");
+  WriteFile("other.mp3", "O");
+  InputFile source;
+  ASSERT_TRUE(OpenInputFile("s.mp3", &source));
+  EXPECT_EQ(CheckOutputName(source, "new.mp3"), OutputName::Free);
+  EXPECT_EQ(CheckOutputName(source, "s.mp3"), OutputName::SameFile);
+  EXPECT_EQ(CheckOutputName(source, "S.MP3"), OutputName::SameFile);
+  EXPECT_EQ(CheckOutputName(source, "other.mp3"), OutputName::OtherFile);
+  EXPECT_EQ(CheckOutputName(source, "bad|name.mp3"), OutputName::OtherFile);
+  CloseInputFile(&source);
+}
+
+TEST(Win32FileIoTest, WriteFileRangePublishesOnlyCompleteNewFiles) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("s.mp3", "headAUDIOtail");
+  WriteFile("taken.mp3", "keep");
+  InputFile source;
+  ASSERT_TRUE(OpenInputFile("s.mp3", &source));
+  EXPECT_TRUE(WriteFileRange(source, 4, 9, "cut.mp3"));
+  EXPECT_EQ(ReadFile("cut.mp3"), "AUDIO");
+  EXPECT_EQ(GetFileAttributesW(L"cut.mp3") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_TRUE(WriteFileRange(source, 0, 0, "empty.mp3"));
+  EXPECT_EQ(ReadFile("empty.mp3"), "");
+
+  EXPECT_FALSE(WriteFileRange(source, 0, 13, "taken.mp3"));
+  EXPECT_FALSE(WriteFileRange(source, 0, 13, "bad.mp3."));
+  EXPECT_FALSE(WriteFileRange(source, 0, 20, "past-end.mp3"));  // the source is shorter
+  EXPECT_FALSE(WriteFileRange(source, 5, 4, "backwards.mp3"));
+  CloseInputFile(&source);
+  EXPECT_EQ(ReadFile("taken.mp3"), "keep");
+  // No temporary file and no half-written output is left behind.
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"cut.mp3", "empty.mp3", "s.mp3", "taken.mp3"}));
+}
+
+TEST(Win32FileIoTest, WriteFileRangeRewritesTheOpenSourceInPlace) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("s.mp3", "headAUDIOtail");
+  InputFile source;
+  ASSERT_TRUE(OpenInputFile("s.mp3", &source));
+  EXPECT_TRUE(WriteFileRange(source, 4, 9, "S.MP3"));
+  CloseInputFile(&source);
+  EXPECT_EQ(ListNames().size(), 1u);
+  EXPECT_EQ(ReadFile("s.mp3"), "AUDIO");
+}
+
+TEST(Win32SystemTest, ReportsVolumeDateAndProgram) {
+  const std::string root = CurrentDriveRoot();
+  ASSERT_FALSE(root.empty());
+  EXPECT_EQ(root.back(), '\\');
+  EXPECT_EQ(CurrentDirectory().rfind(root.substr(0, root.size() - 1), 0), 0u);
+  unsigned long long free_bytes = 0;
+  EXPECT_TRUE(FreeBytesOfVolume(root, &free_bytes));
+  EXPECT_FALSE(FreeBytesOfVolume("Q:\\no\\such\\volume\\", &free_bytes));
+  EXPECT_FALSE(LongDateText().empty());
+  const std::string program = ProgramPath();
+  ASSERT_GT(program.size(), 4u);
+  EXPECT_EQ(program.substr(program.size() - 4), ".exe");
+}
+
+}  // namespace
+}  // namespace platform
