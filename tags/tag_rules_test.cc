@@ -28,7 +28,7 @@ StreamResult Stream(const std::string& content, std::int64_t chunk = kLeadingSca
     const auto size = static_cast<std::int64_t>(content.size());
     if (offset < 0 || count < 0 || offset > size) return -1;
     const std::int64_t n = std::min(count, size - offset);
-    std::memcpy(buffer, content.data() + offset, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buffer, content.data() + offset, static_cast<size_t>(n));
     return n;
   };
   KeptRange range;
@@ -153,7 +153,7 @@ TEST(TagRulesTest, ReadFailureOrShorterFileIsReported) {
   EXPECT_FALSE(FindKeptRange(5000, failing, &range));
   const ReadBytes shrunk = [](std::int64_t offset, unsigned char* buffer, std::int64_t count) -> std::int64_t {
     const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(count, 100 - offset));
-    std::memset(buffer, 0, static_cast<size_t>(n));
+    if (n > 0) std::memset(buffer, 0, static_cast<size_t>(n));
     return n;
   };
   EXPECT_FALSE(FindKeptRange(5000, shrunk, &range));
