@@ -1,4 +1,112 @@
 #include "normaliser/fixed_cleanup.h"
 
-// Placeholder until the clean-up table lands: names pass unchanged.
-void ApplyFixedCleanup(Text& WorkName) { (void)WorkName; }
+namespace {
+
+// The download sites named by the site tags. The names that reach us carry
+// them as " - www.site.domain" appended by the site, or "-[www.site.domain]".
+// Each rule is applied once, in this order; the order decides the result.
+constexpr std::array<ReplaceRule, 3> kBracketTagRules = {{
+    {"-[www.mp3-boerse.example]", ""},
+    {" [SINgle Version]", ""},
+    {"[mp3city]", ""},
+}};
+
+constexpr std::array<ReplaceRule, 71> kCleanupRules = {{
+    {"[", "("},
+    {"\xB4", "'"},  // acute accent
+    {"`", "'"},
+    {"_", " "},
+    {"~", " "},
+    {"-ministry", ""},
+    {"-syndikat", ""},
+    {"-vibez", ""},
+    {" - by MDS", ""},
+    {"-usf", ""},
+    {"-mod", ""},
+    {"-mnd", ""},
+    {"-rpm", ""},
+    {"-tlt", ""},
+    {"-gti", ""},
+    {"-delta", ""},
+    {" (Original Version)", ""},
+    {" (cd version)", ""},
+    {" (Video Version)", ""},
+    {" (edit version)", ""},
+    {" (album version)", ""},
+    {" - www.mp3-archiv.example", ""},  // download-site tags
+    {" - www.musik-sauger.example", ""},
+    {" 320 lame cbr", ""},
+    {"Kuschelrock", " "},
+    {"CD", ""},
+    {" (Album Version)", ""},
+    {"  ", " "},  // one pass: halves runs of blanks once
+    {" (1)", ""},  // copy markers
+    {" (2)", ""},
+    {" (3)", ""},
+    // Track numbers between hyphens, 1 to 9, then 01 to 31. Running them in
+    // ascending order lets a chain like "- 1 - 2 -" shrink step by step.
+    {"- 1 -", "-"},
+    {"- 2 -", "-"},
+    {"- 3 -", "-"},
+    {"- 4 -", "-"},
+    {"- 5 -", "-"},
+    {"- 6 -", "-"},
+    {"- 7 -", "-"},
+    {"- 8 -", "-"},
+    {"- 9 -", "-"},
+    {"- 01 -", "-"},
+    {"- 02 -", "-"},
+    {"- 03 -", "-"},
+    {"- 04 -", "-"},
+    {"- 05 -", "-"},
+    {"- 06 -", "-"},
+    {"- 07 -", "-"},
+    {"- 08 -", "-"},
+    {"- 09 -", "-"},
+    {"- 10 -", "-"},
+    {"- 11 -", "-"},
+    {"- 12 -", "-"},
+    {"- 13 -", "-"},
+    {"- 14 -", "-"},
+    {"- 15 -", "-"},
+    {"- 16 -", "-"},
+    {"- 17 -", "-"},
+    {"- 18 -", "-"},
+    {"- 19 -", "-"},
+    {"- 20 -", "-"},
+    {"- 21 -", "-"},
+    {"- 22 -", "-"},
+    {"- 23 -", "-"},
+    {"- 24 -", "-"},
+    {"- 25 -", "-"},
+    {"- 26 -", "-"},
+    {"- 27 -", "-"},
+    {"- 28 -", "-"},
+    {"- 29 -", "-"},
+    {"- 30 -", "-"},
+    {"- 31 -", "-"},
+}};
+
+constexpr RuleMatcher kCleanupMatcher = BuildRuleMatcher(kCleanupRules);
+
+}  // namespace
+
+const std::array<ReplaceRule, 3> BracketTagRules = kBracketTagRules;
+const std::array<ReplaceRule, 71> CleanupRules = kCleanupRules;
+
+void ApplyFixedCleanup(Text& WorkName, Text& spare) {
+  // Every bracket tag holds a "[", and deleting text creates none.
+  if (WorkName.find('[') != Text::npos)
+    for (const ReplaceRule& rule : kBracketTagRules) ReplaceAllInPlace(WorkName, rule.Search, rule.Replacement, spare);
+  ApplyReplaceRules(WorkName, kCleanupRules, kCleanupMatcher, spare);
+}
+
+void ApplyFixedCleanup(Text& WorkName) {
+  Text spare;
+  ApplyFixedCleanup(WorkName, spare);
+}
+
+void ApplyFixedCleanupRowByRow(Text& WorkName) {
+  for (const ReplaceRule& rule : kBracketTagRules) WorkName = ReplaceAll(WorkName, rule.Search, rule.Replacement);
+  for (const ReplaceRule& rule : kCleanupRules) WorkName = ReplaceAll(WorkName, rule.Search, rule.Replacement);
+}

@@ -1,6 +1,23 @@
+// The fixed list of deletions and replacements applied to every name: tags of
+// download sites and rippers, version remarks, copy markers, track numbers
+// between hyphens, and the clean-up of underscores, tildes, accents and blanks.
 #pragma once
 
+#include <array>
+
+#include "normaliser/replace_rules.h"
 #include "text/text.h"
 
-// The fixed list of deletions and replacements applied to every name.
+// Tags in square brackets. They run before CleanupRules, because its first
+// row turns every "[" into "(" and nothing bracketed would be left to find.
+extern const std::array<ReplaceRule, 3> BracketTagRules;
+extern const std::array<ReplaceRule, 71> CleanupRules;
+
 void ApplyFixedCleanup(Text& WorkName);
+// The same with caller-owned scratch space, so that no call allocates once
+// the buffers have grown.
+void ApplyFixedCleanup(Text& WorkName, Text& spare);
+
+// The rules applied one row at a time with the plain text operations: the
+// yardstick the fast path is compared against.
+void ApplyFixedCleanupRowByRow(Text& WorkName);

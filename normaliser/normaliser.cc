@@ -1,15 +1,77 @@
 #include "normaliser/normaliser.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
 #include "normaliser/fixed_cleanup.h"
 #include "normaliser/option_edits.h"
+#include "normaliser/replace_rules.h"
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
 
+namespace {
+
+// ApplyOptionEdits into reused buffers: the prefix, the deleted leading
+// characters, the text before the extension (and ".MP"), the deleted text.
+void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, NameBuffers& b) {
+  b.CategoryPrefix.assign(options.CategoryCode);
+  b.CategoryPrefix.append(options.ArtistPrefix);
+  if (!options.ArtistPrefix.empty()) b.CategoryPrefix.append(" -- ");
+
+  std::string_view name = OldName;
+  const double p = std::nearbyint(1.0 + NumericValue(options.DeleteCount));
+  if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
+    name = {};
+  } else if (p != 1) {
+    // Substring(name, p): from position p on, or the last -p bytes.
+    const auto len = static_cast<long long>(name.size());
+    long long s = static_cast<long long>(p);
+    if (s < 0) s = len + s + 1;
+    name = (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
+  }
+  b.WorkName.assign(name);
+
+  if (!b.WorkName.empty() && (!options.Suffix.empty() || options.TypeMP == 1)) {
+    // Every occurrence of the name's last four characters becomes the
+    // suffix text and the extension (".MP", or those four characters).
+    const std::size_t n = b.WorkName.size();
+    const std::string_view last_four = std::string_view(b.WorkName).substr(n < 4 ? 0 : n - 4);
+    b.Insert.assign(options.Suffix);
+    if (options.TypeMP == 1)
+      b.Insert.append(".MP");
+    else
+      b.Insert.append(last_four);
+    char four[4];
+    const std::size_t four_size = last_four.size();
+    last_four.copy(four, four_size);
+    ReplaceAllInPlace(b.WorkName, std::string_view(four, four_size), b.Insert, b.Spare);
+  }
+  if (!options.DeleteText.empty()) ReplaceAllInPlace(b.WorkName, options.DeleteText, {}, b.Spare);
+}
+
+}  // namespace
+
+void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName) {
+  ApplyOptionEditsInto(OldName, options, buffers);
+  ApplyFixedCleanup(buffers.WorkName, buffers.Spare);
+  ApplySeparatorAndCaseRules(buffers.WorkName, buffers.CategoryPrefix, options.CategoryCode, NewName, buffers.Spare);
+  ApplySwapAndSuffixRules(NewName, std::string_view(options.CategoryCode), options.SwapArtistTitle, buffers.Spare);
+}
+
 Text ComputeNewName(const Text& OldName, const RenameOptions& options) {
+  NameBuffers buffers;
+  Text NewName;
+  ComputeNewNameInto(OldName, options, buffers, NewName);
+  return NewName;
+}
+
+Text ComputeNewNameRowByRow(const Text& OldName, const RenameOptions& options) {
   Text WorkName = OldName;
   const Text CategoryPrefix = ApplyOptionEdits(WorkName, options);
-  ApplyFixedCleanup(WorkName);
-  Text NewName = ApplySeparatorAndCaseRules(WorkName, CategoryPrefix, options.CategoryCode);
-  ApplySwapAndSuffixRules(NewName, options.CategoryCode, options.SwapArtistTitle);
+  ApplyFixedCleanupRowByRow(WorkName);
+  Text NewName = ApplySeparatorAndCaseRulesStepByStep(WorkName, CategoryPrefix, options.CategoryCode);
+  ApplySwapAndSuffixRulesRowByRow(NewName, options.CategoryCode, options.SwapArtistTitle);
   return NewName;
 }

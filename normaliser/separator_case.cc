@@ -1,7 +1,175 @@
 #include "normaliser/separator_case.h"
 
-// Placeholder until the separator and case rules land.
+#include <cstring>
+
+namespace {
+
+constexpr std::array<ReplaceRule, 7> kUmlautRules = {{
+    {"ae", "\xE4"},
+    {"oe", "\xF6"},
+    {"ue", "\xFC"},
+    {"Ae", "\xC4"},
+    {"Oe", "\xD6"},
+    {"Ue", "\xDC"},
+    {"Mich\xE4l", "Michael"},  // the name keeps its "ae"; no other word does
+}};
+
+constexpr std::array<std::string_view, 6> kUmlautCategories = {"DE  ", "HB  ", "KB  ", "KL  ", "WI  ", "DD  "};
+constexpr std::array<std::string_view, 3> kWordStartPrefixes = {"CO", "EN", "XM"};
+
+constexpr std::string_view kSeparator = " -- ";
+
+bool IsUmlautCategory(std::string_view CategoryCode) {
+  for (std::string_view code : kUmlautCategories)
+    if (CategoryCode == code) return true;
+  return false;
+}
+
+bool RaisesWordStarts(std::string_view CategoryPrefix) {
+  for (std::string_view start : kWordStartPrefixes)
+    if (CategoryPrefix.substr(0, 2) == start) return true;
+  return false;
+}
+
+// The pair rows (all but the last) as one map from the first letter of a
+// pair ending in "e" to its umlaut. No pair can overlap another (the "e" that
+// ends each starts none) and no umlaut forms a pair, so one sweep over the
+// name does what the pair rows do one after another.
+struct UmlautPairMap {
+  std::array<unsigned char, 256> Umlaut{};
+  constexpr UmlautPairMap() {
+    for (std::size_t row = 0; row + 1 < kUmlautRules.size(); ++row) {
+      const ReplaceRule& rule = kUmlautRules[row];
+      if (rule.Search.size() != 2 || rule.Search[1] != 'e' || rule.Replacement.size() != 1 ||
+          rule.Replacement[0] == 'e' || rule.Search[0] == 'e')
+        throw std::logic_error("umlaut row is no pair ending in e");
+      Umlaut[static_cast<unsigned char>(rule.Search[0])] = static_cast<unsigned char>(rule.Replacement[0]);
+    }
+    for (std::size_t row = 0; row + 1 < kUmlautRules.size(); ++row)
+      if (Umlaut[static_cast<unsigned char>(kUmlautRules[row].Replacement[0])] != 0)
+        throw std::logic_error("an umlaut would start a pair");
+  }
+};
+constexpr UmlautPairMap kUmlautPairs;
+
+void ApplyUmlautRules(Text& WorkName, Text& spare) {
+  char* data = WorkName.data();
+  const std::size_t n = WorkName.size();
+  std::size_t write = 0;
+  for (std::size_t read = 0; read < n; ++read) {
+    const unsigned char umlaut = kUmlautPairs.Umlaut[static_cast<unsigned char>(data[read])];
+    if (umlaut != 0 && read + 1 < n && data[read + 1] == 'e') {
+      data[write++] = static_cast<char>(umlaut);
+      ++read;
+    } else {
+      data[write++] = data[read];
+    }
+  }
+  WorkName.resize(write);
+  const ReplaceRule& last = kUmlautRules.back();
+  ReplaceAllInPlace(WorkName, last.Search, last.Replacement, spare);
+}
+
+}  // namespace
+
+const std::array<ReplaceRule, 7> UmlautRules = kUmlautRules;
+
+void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix, std::string_view CategoryCode,
+                                Text& NewName, Text& spare) {
+  if (IsUmlautCategory(CategoryCode)) ApplyUmlautRules(WorkName, spare);
+
+  // One separator between artist and title. Bare hyphens only become
+  // separators when the name has none: then every hyphen does.
+  const bool had_spaced_hyphen = ReplaceAllInPlace(WorkName, " - ", kSeparator, spare);
+  if (!had_spaced_hyphen && WorkName.find(kSeparator) == Text::npos) ReplaceAllInPlace(WorkName, "-", kSeparator, spare);
+
+  // Leading numbering and punctuation: everything below "A" goes.
+  std::size_t start = 0;
+  while (start < WorkName.size() && static_cast<unsigned char>(WorkName[start]) < 65) ++start;
+  if (WorkName.size() - start >= 4) {
+    const char* w = WorkName.data() + start;
+    if (UpperCaseByte(static_cast<unsigned char>(w[0])) == 'T' &&
+        UpperCaseByte(static_cast<unsigned char>(w[1])) == 'H' &&
+        UpperCaseByte(static_cast<unsigned char>(w[2])) == 'E' && w[3] == ' ')
+      start += 4;
+  }
+
+  NewName.assign(CategoryPrefix);
+  NewName.append(WorkName, start, Text::npos);
+
+  char* name = NewName.data();
+  const std::size_t n = NewName.size();
+  const std::size_t separator = NewName.find(kSeparator);  // 0-based; p - 1 in 1-based terms
+  if (separator != Text::npos) {
+    // Title case up to and including the separator's first blank. "Mc" is
+    // judged on the bytes as they were before this rewrite.
+    unsigned char before_previous = 0;
+    unsigned char previous = 0;
+    for (std::size_t i = 0; i <= separator; ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      const bool raise = i < 3 || previous == ' ' || (before_previous == 'M' && previous == 'c');
+      name[i] = static_cast<char>(raise ? UpperCaseByte(c) : LowerCaseByte(c));
+      before_previous = previous;
+      previous = c;
+    }
+  }
+  // The title's first letter; without a separator, the fourth character.
+  const std::size_t title_start = separator == Text::npos ? 3 : separator + kSeparator.size();
+  if (title_start < n) name[title_start] = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(name[title_start])));
+
+  if (RaisesWordStarts(CategoryPrefix) && n > 0) {
+    name[0] = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(name[0])));
+    for (std::size_t i = 1; i < n; ++i)
+      if (name[i - 1] == ' ' || name[i - 1] == '(')
+        name[i] = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(name[i])));
+  }
+}
+
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode) {
-  (void)CategoryCode;
-  return CategoryPrefix + WorkName;
+  Text work = WorkName;
+  Text spare;
+  Text NewName;
+  ApplySeparatorAndCaseRules(work, CategoryPrefix, CategoryCode, NewName, spare);
+  return NewName;
+}
+
+Text ApplySeparatorAndCaseRulesStepByStep(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode) {
+  Text w = WorkName;
+  // 1. Umlauts.
+  if (IsUmlautCategory(CategoryCode))
+    for (const ReplaceRule& rule : kUmlautRules) w = ReplaceAll(w, rule.Search, rule.Replacement);
+  // 2. Separator.
+  w = ReplaceAll(w, " - ", " -- ");
+  // 3. Bare hyphens.
+  if (CountOf(w, " -- ") == 0) w = ReplaceAll(w, "-", " -- ");
+  // 4. Leading characters.
+  while (CompareText(w, "") == Order::Greater && CharCode(w) < 65) w = Substring(w, 2);
+  // 5. Leading article.
+  if (UpperCase(Substring(w, 1, 4)) == "THE ") w = Substring(w, 5);
+  // 6. Prefix.
+  w = CategoryPrefix + w;
+  // 7. Title case before the separator.
+  const long long p = FindFirst(1, w, " -- ");
+  if (p != 0) {
+    const Text entry = w;
+    Text cased;
+    for (long long i = 1; i <= p; ++i) {
+      const Text c = Substring(entry, i, 1);
+      const bool raise = i <= 3 || Substring(entry, i - 1, 1) == " " || Substring(entry, i - 2, 2) == "Mc";
+      cased += raise ? UpperCase(c) : LowerCase(c);
+    }
+    w = cased + Substring(entry, p + 1);
+  }
+  // 8. First letter of the title.
+  const long long t = p + 4;
+  if (t <= Length(w)) w = Substring(w, 1, t - 1) + UpperCase(Substring(w, t, 1)) + Substring(w, t + 1);
+  // 9. Capital word starts.
+  if (!RaisesWordStarts(Substring(CategoryPrefix, 1, 2))) return w;
+  Text NewName;
+  for (long long i = 1; i <= Length(w); ++i) {
+    const Text c = Substring(w, i, 1);
+    const bool raise = i == 1 || Substring(w, i - 1, 1) == " " || Substring(w, i - 1, 1) == "(";
+    NewName += raise ? UpperCase(c) : c;
+  }
+  return NewName;
 }

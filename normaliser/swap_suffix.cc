@@ -1,8 +1,108 @@
 #include "normaliser/swap_suffix.h"
 
-// Placeholder until the swap and suffix rules land.
+namespace {
+
+constexpr std::array<ReplaceRule, 32> kSuffixRules = {{
+    {"Its ", "It's "},
+    {"Aint ", "Ain't "},
+    {"Dont ", "Don't "},
+    {"Abba", "ABBA"},
+    {" (Extended)", " - extended"},
+    {" -- Cover", " - cover"},
+    {" -- cover", " - cover"},
+    {" (Cover)", " - cover"},
+    {" (cover)", " - cover"},
+    {" -- Live", " - live"},
+    {" -- live", " - live"},
+    {" (Live)", " - live"},
+    {" (live)", " - live"},
+    {" -- Remix", " - remix"},
+    {" -- remix", " - remix"},
+    {" (re-rec)", " - remix"},
+    {" -- Techno", " - techno"},
+    {" -- techno", " - techno"},
+    {" -- Dance", " - dance"},
+    {" -- dance", " - dance"},
+    {" -- Disco", " - disco"},
+    {" -- disco", " - disco"},
+    {" -- Movie", " - movie"},
+    {" -- movie", " - movie"},
+    {" -- Party", " - party"},
+    {" -- party", " - party"},
+    {" -- Soft", " - soft"},
+    {" -- soft", " - soft"},
+    {" -- Ndw", " - NDW"},
+    {" -- NDW", " - NDW"},
+    {"_320_lame_cbr", ""},
+    {"Dj", "DJ"},
+}};
+
+constexpr RuleMatcher kSuffixMatcher = BuildRuleMatcher(kSuffixRules);
+
+constexpr std::string_view kSeparator = " -- ";
+
+// Appends `text` with every occurrence of `search` removed (RemoveAll).
+void AppendWithout(Text& out, std::string_view text, std::string_view search) {
+  if (search.empty()) {
+    out.append(text);
+    return;
+  }
+  std::size_t read = 0;
+  for (std::size_t q = text.find(search); q != std::string_view::npos; q = text.find(search, read)) {
+    out.append(text, read, q - read);
+    read = q + search.size();
+  }
+  out.append(text, read, std::string_view::npos);
+}
+
+// TextBefore(1, text, separator) and TextAfter(1, text, separator): without
+// the separator both are the whole text.
+void SplitAtFirst(std::string_view text, std::string_view separator, std::string_view& before, std::string_view& after) {
+  const std::size_t q = text.find(separator);
+  if (q == std::string_view::npos) {
+    before = text;
+    after = text;
+  } else {
+    before = text.substr(0, q);
+    after = text.substr(q + separator.size());
+  }
+}
+
+}  // namespace
+
+const std::array<ReplaceRule, 32> SuffixRules = kSuffixRules;
+
+void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle, Text& spare) {
+  if (SwapArtistTitle == 1) {
+    // Category code, title, separator, artist (its code deleted), full stop,
+    // extension. The artist part is everything before the first separator,
+    // the title everything after it up to the first full stop.
+    std::string_view artist, rest, title, extension;
+    SplitAtFirst(NewName, kSeparator, artist, rest);
+    SplitAtFirst(rest, ".", title, extension);
+    spare.assign(CategoryCode);
+    spare.append(title);
+    spare.append(kSeparator);
+    AppendWithout(spare, artist, CategoryCode);
+    spare.push_back('.');
+    spare.append(extension);
+    std::swap(NewName, spare);
+  }
+  ApplyReplaceRules(NewName, kSuffixRules, kSuffixMatcher, spare);
+}
+
 void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle) {
-  (void)NewName;
-  (void)CategoryCode;
-  (void)SwapArtistTitle;
+  Text spare;
+  ApplySwapAndSuffixRules(NewName, std::string_view(CategoryCode), SwapArtistTitle, spare);
+}
+
+void ApplySwapAndSuffixRulesRowByRow(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle) {
+  if (SwapArtistTitle == 1) {
+    const Text artist = TextBefore(1, NewName, " -- ");
+    const Text rest = TextAfter(1, NewName, " -- ");
+    const Text title = TextBefore(1, rest, ".");
+    const Text extension = TextAfter(1, rest, ".");
+    NewName = CategoryCode + title + " -- " + RemoveAll(artist, CategoryCode) + "." + extension;
+  }
+  for (const ReplaceRule& rule : kSuffixRules) NewName = ReplaceAll(NewName, rule.Search, rule.Replacement);
 }

@@ -1,8 +1,21 @@
+// The last link of the name chain: the optional exchange of artist and
+// title, then the suffix table (contractions, "ABBA", "DJ", version remarks
+// as small-letter suffixes after " - ").
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "normaliser/replace_rules.h"
 #include "text/text.h"
 
-// The optional artist-title exchange, then the suffix table.
+extern const std::array<ReplaceRule, 32> SuffixRules;
+
 void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle);
+// The same with caller-owned scratch space.
+void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle, Text& spare);
+
+// The exchange written with the plain text operations and the table applied
+// one row at a time.
+void ApplySwapAndSuffixRulesRowByRow(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle);

@@ -1,0 +1,195 @@
+#include "normaliser/normaliser.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "normaliser/fixed_cleanup.h"
+#include "normaliser/separator_case.h"
+#include "normaliser/swap_suffix.h"
+
+namespace {
+
+RenameOptions Options(const char* code, const char* artist = "", int type_mp = 0, int swap = 0,
+                      const char* suffix = "", const char* delete_text = "", const char* delete_count = "") {
+  RenameOptions o;
+  o.CategoryCode = code;
+  o.ArtistPrefix = artist;
+  o.Suffix = suffix;
+  o.DeleteText = delete_text;
+  o.DeleteCount = delete_count;
+  o.TypeMP = type_mp;
+  o.SwapArtistTitle = swap;
+  return o;
+}
+
+struct ChainCase {
+  const char* what;
+  const char* old_name;
+  RenameOptions options;
+  const char* expected;
+};
+
+TEST(ComputeNewNameTest, WholeChain) {
+  const ChainCase cases[] = {
+      {"the road of one file", "03 - the beatles - let it be (live).mp3", Options("EN  "),
+       "EN  Beatles -- Let It Be - live.mp3"},
+      {"the clean-up example, no code", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
+       Options("", "", 1), "DIE Lindenbande -- Sommerwind.MP"},
+      {"the clean-up example, code SO", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
+       Options("SO  ", "", 1), "SO  Die Lindenbande -- Sommerwind.MP"},
+      {"every option at once", "07 Lindenbande - Sommerwind.mp3",
+       Options("SO  ", "Lindenbande", 1, 0, " (neu)", "Lindenbande - ", "3"), "SO  Lindenbande -- Sommerwind (neu).MP"},
+      {"artist prefix and swap", "99 luftballons (live).mp3", Options("DE  ", "Nena", 0, 1),
+       "DE  Luftballons - live -- Nena.mp3"},
+      {"umlauts, separator, title", "die_aerzte-maenner_sind_schweine.mp3", Options("DE  "),
+       "DE  Die \xE4rzte -- M\xE4nner sind schweine.mp3"},
+      {"a name already tidy stays", "ABC -- Def.mp3", Options(""), "ABC -- Def.mp3"},
+      {"all deleted", "song.mp3", Options("XX  ", "", 0, 0, "", "", "99"), "XX  "},
+  };
+  NameBuffers buffers;
+  Text into;
+  for (const ChainCase& c : cases) {
+    EXPECT_EQ(ComputeNewName(c.old_name, c.options), c.expected) << c.what;
+    EXPECT_EQ(ComputeNewNameRowByRow(c.old_name, c.options), c.expected) << c.what << " (row by row)";
+    ComputeNewNameInto(c.old_name, c.options, buffers, into);
+    EXPECT_EQ(into, c.expected) << c.what << " (reused buffers)";
+  }
+}
+
+// --- Generated names -------------------------------------------------------
+
+// A small fixed generator, so that the corpus is the same on every platform.
+struct Random {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+  template <typename T, std::size_t N>
+  const T& Pick(const std::array<T, N>& from) {
+    return from[Below(N)];
+  }
+};
+
+constexpr std::array<std::string_view, 44> kPieces = {
+    " - ", " -- ", "-", " -", "- ", "_", "__", "  ", "   ", "    ", ".", ".mp3", ".MP3", ".mp", "(", ")", "[", "]",
+    "the ", "THE ", "The", "Mc", "Mcdonald", "MCDONALD", "Michael", "Raphael", "Mich\xE4l", "ae", "oe", "Ue",
+    "AE", "01", "7", "31", "32", "00", "EN", "CO", "XM", "Its", "Dj", "Abba", "Kuschelrock", "CD"};
+constexpr std::array<std::string_view, 12> kWords = {"beatles", "Sommerwind", "let it be", "Live", "cover",
+                                                      "Remix", "Jay", "Z", "a", "Ndw", "Its ", "x"};
+constexpr std::array<std::string_view, 13> kCodes = {"",     "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ",
+                                                     "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
+constexpr std::array<std::string_view, 10> kArtists = {"",     "",        " ",       "ENYA",       "Enya",
+                                                       "COldplay", "XMas Band", "Dj_Bobo", "Mc Fly - X", "Abba"};
+constexpr std::array<std::string_view, 6> kSuffixes = {"", "", "", " (neu)", " (Live)", "X"};
+constexpr std::array<std::string_view, 7> kDeleteTexts = {"", "", "", "MP", " ", "-", "e"};
+constexpr std::array<std::string_view, 9> kDeleteCounts = {"", "", "", "3", "-4", "1.5", "99", "abc", "-1"};
+
+// Names built to meet every rule: each table's search texts planted among
+// separators, runs of blanks, digits, letters and bytes of all values.
+std::vector<Text> GenerateNames(std::uint64_t seed, std::size_t count) {
+  std::vector<std::string_view> planted;
+  for (const auto& rule : BracketTagRules) planted.push_back(rule.Search);
+  for (const auto& rule : CleanupRules) planted.push_back(rule.Search);
+  for (const auto& rule : UmlautRules) planted.push_back(rule.Search);
+  for (const auto& rule : SuffixRules) planted.push_back(rule.Search);
+  Random random{seed};
+  std::vector<Text> names;
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    Text name;
+    const std::size_t parts = random.Below(14);
+    for (std::size_t k = 0; k < parts; ++k) {
+      switch (random.Below(6)) {
+        case 0: name += planted[random.Below(planted.size())]; break;
+        case 1: name += random.Pick(kPieces); break;
+        case 2: name += random.Pick(kWords); break;
+        case 3: name += static_cast<char>(0x80 + random.Below(0x30)); break;  // code page 437 letters and more
+        case 4: name += static_cast<char>(1 + random.Below(255)); break;
+        default: name += static_cast<char>('0' + random.Below(10)); break;
+      }
+    }
+    if (random.Below(3) != 0) name += random.Below(4) == 0 ? ".MP3" : ".mp3";
+    names.push_back(name);
+  }
+  return names;
+}
+
+RenameOptions GenerateOptions(Random& random) {
+  RenameOptions o;
+  o.CategoryCode = random.Pick(kCodes);
+  o.ArtistPrefix = random.Pick(kArtists);
+  o.Suffix = random.Pick(kSuffixes);
+  o.DeleteText = random.Pick(kDeleteTexts);
+  o.DeleteCount = random.Pick(kDeleteCounts);
+  o.TypeMP = static_cast<std::int32_t>(random.Below(2));
+  o.SwapArtistTitle = static_cast<std::int32_t>(random.Below(2));
+  return o;
+}
+
+// The fast path against the row-by-row one, byte for byte, stage by stage and
+// for the whole chain. Under the sanitizer build the same run shows that no
+// generated name makes the chain read or write outside its texts.
+TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
+  const std::vector<Text> names = GenerateNames(20261212, 6000);
+  Random random{77};
+  NameBuffers buffers;
+  Text into;
+  std::size_t mismatches = 0;
+  for (const Text& name : names) {
+    const RenameOptions options = GenerateOptions(random);
+
+    Text fast = name;
+    ApplyFixedCleanup(fast);
+    Text slow = name;
+    ApplyFixedCleanupRowByRow(slow);
+    EXPECT_EQ(fast, slow) << "clean-up of «" << name << "»";
+
+    const Text prefix = options.CategoryCode + options.ArtistPrefix + (options.ArtistPrefix.empty() ? "" : " -- ");
+    EXPECT_EQ(ApplySeparatorAndCaseRules(name, prefix, options.CategoryCode),
+              ApplySeparatorAndCaseRulesStepByStep(name, prefix, options.CategoryCode))
+        << "separators and case of «" << name << "» with «" << prefix << "»";
+
+    fast = options.CategoryCode + name;
+    ApplySwapAndSuffixRules(fast, options.CategoryCode, options.SwapArtistTitle);
+    slow = options.CategoryCode + name;
+    ApplySwapAndSuffixRulesRowByRow(slow, options.CategoryCode, options.SwapArtistTitle);
+    EXPECT_EQ(fast, slow) << "swap and suffixes of «" << name << "»";
+
+    const Text expected = ComputeNewNameRowByRow(name, options);
+    ComputeNewNameInto(name, options, buffers, into);
+    if (into != expected || ComputeNewName(name, options) != expected) {
+      ADD_FAILURE() << "chain on «" << name << "» code «" << options.CategoryCode << "» artist «"
+                    << options.ArtistPrefix << "»: fast «" << into << "», row by row «" << expected << "»";
+      if (++mismatches > 20) break;
+    }
+  }
+}
+
+TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
+  const std::vector<Text> names = GenerateNames(99, 2000);
+  const RenameOptions options = Options("EN  ", "Dj_Bobo", 1, 1, " (neu)");
+  std::vector<Text> forward;
+  NameBuffers buffers;
+  Text into;
+  for (const Text& name : names) {
+    ComputeNewNameInto(name, options, buffers, into);
+    forward.push_back(into);
+  }
+  // Backwards through the list with the same buffers: nothing may depend on
+  // what the buffers held from another name.
+  for (std::size_t i = names.size(); i-- > 0;) {
+    ComputeNewNameInto(names[i], options, buffers, into);
+    ASSERT_EQ(into, forward[i]) << "«" << names[i] << "»";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Ordered replacement tables and a fast way to run them.
+//
+// A table is applied row by row: each row replaces every occurrence of its
+// search text (ReplaceAll: one pass, left to right, no overlaps, the
+// replacement never searched) in the result of the rows before it. Doing that
+// literally costs one scan and one new string per row, and most rows never
+// match. ApplyReplaceRules gives the same bytes while scanning the name once to
+// learn which rows can occur, and rescanning only when a row that did change
+// the name could have brought a later row's search text into being.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "text/text.h"
+
+struct ReplaceRule {
+  std::string_view Search;
+  std::string_view Replacement;
+};
+
+// Text := ReplaceAll(Text, search, replacement), in Text's own buffer. `spare`
+// is scratch space, used only when the replacement is longer than the search
+// text. Returns true when the search text occurred (the text may still read
+// the same when replacement equals search).
+bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view replacement, Text& spare);
+
+inline constexpr std::size_t kMaxRuleRows = 128;
+// How many leading bytes of a search text the row filter looks at; longer
+// search texts are compared in full once the filter lets them through.
+inline constexpr std::size_t kFilterDepth = 5;
+// Distinct bytes the filter can tell apart; class 0 stands for every other
+// byte and for the end of the name.
+inline constexpr std::size_t kMaxByteClasses = 64;
+
+struct RuleRowSet {
+  std::array<std::uint64_t, kMaxRuleRows / 64> Words{};
+};
+
+// Everything about a table that does not depend on the name, worked out at
+// compile time from the table itself.
+struct RuleMatcher {
+  std::size_t RowCount = 0;
+  // Leading rows that turn one byte into one other byte are a byte map, run
+  // in one sweep before the first scan.
+  std::size_t FirstScannedRow = 0;
+  std::array<std::uint8_t, 256> LeadingByteMap{};
+  // Bytes with which some scanned row's search text begins.
+  std::array<std::uint8_t, 256> StartsRow{};
+  std::array<std::uint8_t, 256> ClassOf{};
+  // Level[k][c]: the rows that still match when the byte at offset k has
+  // class c (rows shorter than k + 1 match any byte there).
+  std::array<std::array<RuleRowSet, kMaxByteClasses>, kFilterDepth> Level{};
+  // MayCreate[i]: later rows whose search text a change made by row i can
+  // bring into being (it shares a byte with row i's replacement, or row i
+  // deletes and the later search text is long enough to span the join).
+  std::array<RuleRowSet, kMaxRuleRows> MayCreate{};
+};
+
+// Applies the rows in order, with the same result as
+//   for each row: text = ReplaceAll(text, row.Search, row.Replacement)
+void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher, Text& spare);
+
+// The rows of `rules` whose search text occurs somewhere in `text` (exact).
+RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher);
+
+namespace rule_matcher_detail {
+
+constexpr void AddRow(RuleRowSet& set, std::size_t row) {
+  set.Words[row / 64] |= std::uint64_t{1} << (row % 64);
+}
+
+constexpr bool Contains(std::string_view text, char c) {
+  for (char x : text)
+    if (x == c) return true;
+  return false;
+}
+
+constexpr bool SharesByte(std::string_view a, std::string_view b) {
+  for (char c : a)
+    if (Contains(b, c)) return true;
+  return false;
+}
+
+}  // namespace rule_matcher_detail
+
+template <std::size_t N>
+constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) {
+  using namespace rule_matcher_detail;
+  static_assert(N <= kMaxRuleRows, "too many rows for one rule table");
+  RuleMatcher m;
+  m.RowCount = N;
+  for (std::size_t c = 0; c < 256; ++c) m.LeadingByteMap[c] = static_cast<std::uint8_t>(c);
+  std::size_t first = 0;
+  while (first < N && rules[first].Search.size() == 1 && rules[first].Replacement.size() == 1) {
+    const auto from = static_cast<std::uint8_t>(rules[first].Search[0]);
+    const auto to = static_cast<std::uint8_t>(rules[first].Replacement[0]);
+    for (auto& mapped : m.LeadingByteMap)
+      if (mapped == from) mapped = to;
+    ++first;
+  }
+  m.FirstScannedRow = first;
+
+  std::size_t classes = 1;
+  for (std::size_t row = first; row < N; ++row) {
+    const std::string_view search = rules[row].Search;
+    if (search.empty()) throw std::logic_error("empty search text");
+    m.StartsRow[static_cast<std::uint8_t>(search[0])] = 1;
+    for (std::size_t k = 0; k < search.size() && k < kFilterDepth; ++k) {
+      const auto b = static_cast<std::uint8_t>(search[k]);
+      if (m.ClassOf[b] == 0) {
+        if (classes == kMaxByteClasses) throw std::logic_error("too many distinct bytes for the row filter");
+        m.ClassOf[b] = static_cast<std::uint8_t>(classes++);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < kFilterDepth; ++k) {
+    for (std::size_t row = first; row < N; ++row) {
+      const std::string_view search = rules[row].Search;
+      if (search.size() <= k) {
+        for (auto& set : m.Level[k]) AddRow(set, row);
+      } else {
+        AddRow(m.Level[k][m.ClassOf[static_cast<std::uint8_t>(search[k])]], row);
+      }
+    }
+  }
+  for (std::size_t row = first; row < N; ++row) {
+    const std::string_view replacement = rules[row].Replacement;
+    for (std::size_t later = row + 1; later < N; ++later) {
+      const std::string_view search = rules[later].Search;
+      const bool may_create = replacement.empty() ? search.size() >= 2 : SharesByte(search, replacement);
+      if (may_create) AddRow(m.MayCreate[row], later);
+    }
+  }
+  return m;
+}

@@ -1,0 +1,65 @@
+#include "normaliser/replace_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+// The in-place replacement must give exactly what ReplaceAll gives, for each
+// way the buffer can change: same length, shorter, longer, and the one-pass
+// rules for overlapping occurrences.
+TEST(ReplaceAllInPlaceTest, MatchesReplaceAll) {
+  struct Case {
+    const char* text;
+    const char* search;
+    const char* replacement;
+  };
+  const Case cases[] = {
+      {"aaa", "aa", "a"},          // one pass, no rescan
+      {"aaaa", "aa", "b"},         // occurrences do not overlap
+      {"a  b   c", "  ", " "},     // runs are halved once
+      {"abcabc", "bc", "XY"},      // same length
+      {"abcabc", "bc", "XYZW"},    // longer
+      {"abcabc", "abc", ""},       // deleted to nothing
+      {"- 1 - 2 -", "- 1 -", "-"}, // shorter, match at the start
+      {"xyz", "xyz", "long replacement"},
+      {"abc", "", "x"},            // empty search: unchanged
+      {"", "a", "b"},              // empty text: unchanged
+      {"ab", "abc", ""},           // search longer than text
+      {"no match here", "zz", "y"},
+      {"aXbXc", "X", "XX"},        // the replacement is never searched
+  };
+  for (const Case& c : cases) {
+    Text text = c.text;
+    Text spare = "stale scratch content";
+    ReplaceAllInPlace(text, c.search, c.replacement, spare);
+    EXPECT_EQ(text, ReplaceAll(c.text, c.search, c.replacement))
+        << "text «" << c.text << "» search «" << c.search << "»";
+  }
+}
+
+// A table where later rows can only be found after earlier rows changed the
+// text: the matcher must notice the new occurrences.
+constexpr std::array<ReplaceRule, 6> kChainRules = {{
+    {"_", " "},          // a byte map row, run before the first scan
+    {"xy", ""},          // deleting can join "a" and "bc" into "abc"
+    {"abc", "Q"},
+    {"Q", "mn"},         // growing
+    {"mnop", "Z"},       // appears only once "Q" became "mn"
+    {"longer than five", "!"},
+}};
+constexpr RuleMatcher kChainMatcher = BuildRuleMatcher(kChainRules);
+
+TEST(ApplyReplaceRulesTest, FindsTextsThatEarlierRowsCreate) {
+  for (const char* input : {"axybc", "axybcop", "a_xybcop", "Qop", "longer than five_longer than fiv", "", "xy"}) {
+    Text fast = input;
+    Text spare;
+    ApplyReplaceRules(fast, kChainRules, kChainMatcher, spare);
+    Text slow = input;
+    for (const ReplaceRule& rule : kChainRules) slow = ReplaceAll(slow, rule.Search, rule.Replacement);
+    EXPECT_EQ(fast, slow) << "input «" << input << "»";
+  }
+}
+
+}  // namespace
