@@ -98,12 +98,15 @@ TEST_F(StripTagsTest, NewNameEqualToOldNameRewritesTheFileToTheCutContent) {
 TEST_F(StripTagsTest, NewNameEqualToOldNameWithNothingToCutLeavesTheFileAlone) {
   for (const std::string& content : {audio_, audio_ + "APE" + Filler(10)}) {
     WriteFile("same.mp3", content);
-    std::filesystem::create_hard_link("same.mp3", "witness");
+    std::error_code no_links;
+    std::filesystem::create_hard_link("same.mp3", "witness", no_links);
     StripTags("same.mp3", "same.mp3", counters_);
     EXPECT_EQ(ReadFile("same.mp3"), content);
     // Still the very same file: the link made before still shares it.
-    EXPECT_TRUE(std::filesystem::equivalent("same.mp3", "witness"));
-    std::filesystem::remove("witness");
+    if (!no_links) {
+      EXPECT_TRUE(std::filesystem::equivalent("same.mp3", "witness"));
+    }
+    std::filesystem::remove("witness", no_links);
   }
 }
 
@@ -122,21 +125,28 @@ TEST_F(StripTagsTest, ExistingOtherFileUnderTheNewNameIsNeverReplaced) {
     WriteFile("old.mp3", c.content);
     WriteFile("taken.mp3", "another song");
     std::filesystem::create_directory("folder.mp3");
-    std::filesystem::create_symlink("nowhere", "dangling.mp3");
+    std::vector<std::string> targets{"taken.mp3", "folder.mp3"};
+    std::error_code no_symlinks;
+    std::filesystem::create_symlink("nowhere", "dangling.mp3", no_symlinks);
+    if (!no_symlinks) targets.push_back("dangling.mp3");
 
-    for (const char* target : {"taken.mp3", "folder.mp3", "dangling.mp3"}) StripTags("old.mp3", target, counters_);
+    for (const std::string& target : targets) StripTags("old.mp3", target, counters_);
 
     EXPECT_EQ(ReadFile("taken.mp3"), "another song");
     EXPECT_TRUE(std::filesystem::is_directory("folder.mp3"));
     EXPECT_TRUE(std::filesystem::is_empty("folder.mp3"));
-    EXPECT_EQ(std::filesystem::read_symlink("dangling.mp3"), "nowhere");
+    if (!no_symlinks) {
+      EXPECT_EQ(std::filesystem::read_symlink("dangling.mp3"), "nowhere");
+    }
     EXPECT_EQ(ReadFile("old.mp3"), c.content);
-    EXPECT_EQ(ListNames(), (std::vector<std::string>{"dangling.mp3", "folder.mp3", "old.mp3", "taken.mp3"}));
+    std::vector<std::string> names{"folder.mp3", "old.mp3", "taken.mp3"};
+    if (!no_symlinks) names.insert(names.begin(), "dangling.mp3");
+    EXPECT_EQ(ListNames(), names);
     // The window and the counter still tell what was found.
-    EXPECT_EQ(counters_.TagsDeleted, c.tagged ? 3 : 0);
-    EXPECT_EQ(Images(), std::vector<std::string>(3, c.tagged ? "KREUZ_rt" : "HAKEN_gr"));
-    std::filesystem::remove("folder.mp3");
-    std::filesystem::remove("dangling.mp3");
+    EXPECT_EQ(counters_.TagsDeleted, c.tagged ? static_cast<int>(targets.size()) : 0);
+    EXPECT_EQ(Images(), std::vector<std::string>(targets.size(), c.tagged ? "KREUZ_rt" : "HAKEN_gr"));
+    std::filesystem::remove_all("folder.mp3");
+    std::filesystem::remove("dangling.mp3", no_symlinks);
     std::filesystem::remove("taken.mp3");
   }
 }
