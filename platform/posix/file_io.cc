@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -36,30 +37,40 @@ int CreateTemporary(std::string* temp_name) {
   return -1;
 }
 
+// Copies [offset, end) of from to the current position of to through a
+// buffer, in large pieces.
+bool ReadWriteRange(int from, int to, std::int64_t offset, std::int64_t end) {
+  std::vector<unsigned char> buffer(static_cast<size_t>(std::min(kCopyChunk, end - offset)));
+  while (offset < end) {
+    const auto count = static_cast<size_t>(std::min<std::int64_t>(end - offset, kCopyChunk));
+    const ssize_t got = pread(from, buffer.data(), count, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;  // a read error, or the source shrank under us
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      done += put;
+    }
+    offset += got;
+  }
+  return true;
+}
+
+// Copies [start, end) of from to the start of the empty file to: by the
+// kernel where it can, else through a buffer.
 bool CopyRange(int from, int to, std::int64_t start, std::int64_t end) {
   off_t in_offset = start;
   while (in_offset < end) {
     const auto want = static_cast<size_t>(std::min<std::int64_t>(end - in_offset, kCopyChunk * 64));
     const ssize_t copied = copy_file_range(from, &in_offset, to, nullptr, want, 0);
     if (copied > 0) continue;
-    if (copied == 0) return false;  // the source shrank under us
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-    // No kernel copy here: read and write in large chunks.
-    std::vector<unsigned char> buffer(static_cast<size_t>(kCopyChunk));
-    while (in_offset < end) {
-      const auto count = static_cast<size_t>(std::min<std::int64_t>(end - in_offset, kCopyChunk));
-      const ssize_t got = pread(from, buffer.data(), count, in_offset);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      for (ssize_t done = 0; done < got;) {
-        const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += put;
-      }
-      in_offset += got;
-    }
+    if (copied < 0 && errno == EINTR) continue;
+    // Some file systems copy nothing, or refuse, where a plain read works;
+    // the read then tells a real end of the source from that.
+    if (copied == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+      return ReadWriteRange(from, to, in_offset, end);
+    return false;
   }
   return true;
 }
