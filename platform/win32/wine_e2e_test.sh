@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# End-to-end tests of mp3tidy.exe under Wine: the program runs in a private
+# Xvfb display, in a directory of sample files, and is driven like a user
+# would drive it, with xdotool (mouse, keys) and xclip (clipboard).
+#
+# Usage: wine_e2e_test.sh boot WORK
+#        wine_e2e_test.sh SCENARIO WORK PROGRAM
+#   WORK     a directory of the build tree (Wine prefix, screenshots, runs)
+#   PROGRAM  mp3tidy.exe
+#   SCENARIO rename | escape | close | delete-tag | empty
+#
+# Where Wine differs from Windows:
+# - Xvfb runs no window manager, so the window has no caption bar and no close
+#   box to click. Alt+F4 makes Wine (as Windows) send the window the same
+#   system close command (SC_CLOSE) that the close box sends.
+# - Wine's message box cannot copy its text with Ctrl+C as Windows' can, so
+#   the error box is checked by its caption, and its text on the screenshot.
+# - Wine draws "MS Sans Serif" with a substitute font of other widths, so
+#   some labels are cut at their right edge that fit on Windows.
+set -euo pipefail
+
+scenario=$1
+work=$(mkdir -p "$2" && cd "$2" && pwd)
+program=${3:+$(realpath "$3")}
+
+export WINEPREFIX="$work/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer dialogs
+wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)
+wineserver=$(command -v /usr/lib/wine/wineserver64 || command -v wineserver)
+
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  exit 1
+}
+
+# Polls a command until it succeeds; fails after the given seconds.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || fail "timed out after ${seconds}s waiting for $what"
+    sleep 0.2
+  done
+}
+
+if [ "$scenario" = boot ]; then
+  # Creating a prefix takes a while; done once, before the scenarios.
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$wine" wineboot -i >/dev/null 2>&1 || true
+    "$wineserver" -w
+  fi
+  [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not create $WINEPREFIX"
+  exit 0
+fi
+
+[ -f "$WINEPREFIX/system.reg" ] || fail "no Wine prefix; run the boot step first"
+[ -n "$program" ] && [ -f "$program" ] || fail "no program given"
+
+run="$work/run-$scenario"
+rm -rf "$run"
+mkdir -p "$run/files"
+cd "$run/files"
+
+xvfb_pid=""
+program_pid=""
+cleanup() {
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
+  "$wineserver" -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# A display of our own; Xvfb picks a free number and reports it.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 20 display_number <&"$display_fd" || fail "Xvfb did not start"
+exec {display_fd}>&-
+export DISPLAY=":$display_number"
+
+# ---- fixtures -------------------------------------------------------------
+
+# An MP3-like file: an ID3v2 block, frames of MPEG-1 Layer III (0xFF 0xFB)
+# and an ID3v1 block; the tag-free copy is exactly the frames.
+make_tagged_mp3() {
+  python3 - "$1" "$2" <<'EOF'
+import sys
+name, frames_name = sys.argv[1], sys.argv[2]
+frame = b"\xff\xfb\x90\x00" + bytes(413)
+frames = frame * 10
+body = b"TIT2" + (9).to_bytes(4, "big") + b"\x00\x00" + b"\x00Waterloo"
+size = len(body) + 20
+id3v2 = b"ID3\x03\x00\x00" + bytes([(size >> 21) & 127, (size >> 14) & 127, (size >> 7) & 127, size & 127])
+id3v2 += body + bytes(20)
+id3v1 = b"TAG" + b"Waterloo".ljust(30, b"\x00") + b"ABBA".ljust(30, b"\x00") + bytes(30) + b"1974" + bytes(30) + b"\x0c"
+open(name, "wb").write(id3v2 + frames + id3v1)
+open(frames_name, "wb").write(frames)
+EOF
+}
+
+# Names and checksums of the files, to compare before and after.
+snapshot() { (cd "$run/files" && find . -type f -printf '%P\n' | LC_ALL=C sort | while IFS= read -r f; do
+  printf '%s %s\n' "$(md5sum <"$f" | cut -c1-32)" "$f"; done); }
+
+# ---- driving the program --------------------------------------------------
+
+start_program() {
+  "$wine" "$program" >"$run/program.log" 2>&1 &
+  program_pid=$!
+}
+
+program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+wait_program_end() {
+  wait_for 60 "the program to end" program_ended
+  local status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+window=""
+find_window() {
+  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
+
+wait_main_window() {
+  wait_for 60 "the main window" find_window "MP3  -  Dateien umbenennen"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  win_x=$X win_y=$Y win_w=$WIDTH win_h=$HEIGHT
+  # Let the start-up pumps draw the window and put the first name up.
+  sleep 1
+}
+
+# Clicks the middle of the control at x y w h in dialog units: the window is
+# 500 x 305 units, and without a window manager its X window is exactly the
+# client area.
+click_du() {
+  local x=$1 y=$2 w=$3 h=$4
+  xdotool mousemove $((win_x + (2 * x + w) * win_w / 1000)) $((win_y + (2 * y + h) * win_h / 610)) click 1
+  sleep 0.3
+}
+
+# Field 16 (old name), 17 (new name) and the artist box, as in the window.
+click_old_name() { click_du 125 229 365 12; }
+click_new_name() { click_du 125 244 365 12; }
+click_artist() { click_du 125 114 365 12; }
+click_category_en() { click_du 312 55 100 10; }
+click_type_mp() { click_du 12 195 100 10; }
+click_delete_tag() { click_du 112 195 70 10; }
+
+# The text of a text box, copied by the keyboard as a user would.
+read_field() {
+  "click_$1"
+  printf '' | xclip -selection clipboard
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null || true
+}
+
+field_is() {
+  local got
+  got=$(read_field "$1")
+  last_read=$got
+  [ "$got" = "$2" ]
+}
+
+new_name_has_artist() {
+  last_read=$(read_field new_name)
+  [[ "$last_read" == *"M"$'\xc3\xbc'"ller"* ]]
+}
+
+expect_field() {
+  last_read=""
+  local deadline=$((SECONDS + 30))
+  until field_is "$1" "$2"; do
+    [ $SECONDS -lt $deadline ] || fail "$1 shows '$last_read', expected '$2'"
+  done
+}
+
+screenshot() {
+  import -window root "$work/$1.full.png" &&
+    convert "$work/$1.full.png" -crop "${2}x${3}+${4}+${5}" +repage "$work/$1.png" &&
+    rm -f "$work/$1.full.png" || echo "note: no screenshot $1" >&2
+}
+
+# ---- scenarios --------------------------------------------------------------
+
+case "$scenario" in
+  rename)
+    # Preview, a category, an artist with an umlaut, Enter renames.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    printf 'abba' >"abba - waterloo.mp3"
+    start_program
+    wait_main_window
+    screenshot mp3tidy-window "$win_w" "$win_h" "$win_x" "$win_y"
+    expect_field old_name "03 - the beatles - let it be (live).mp3"
+    click_type_mp
+    click_delete_tag
+    click_category_en
+    expect_field new_name "EN  Beatles -- Let It Be - live.mp3"
+    # The umlaut goes in through the clipboard, as UTF-8 from X.
+    printf 'M\xc3\xbcller' | xclip -selection clipboard
+    click_artist
+    xdotool key --clearmodifiers ctrl+v
+    sleep 0.5
+    wait_for 30 "the artist in the preview" new_name_has_artist
+    preview=$last_read
+    click_artist
+    xdotool key Return
+    wait_program_end
+    [ -f "$preview" ] || fail "no file named like the preview '$preview'; have: $(ls)"
+    [ "$(cat "$preview")" = beatles ] || fail "'$preview' does not hold the first file's content"
+    [ ! -e "03 - the beatles - let it be (live).mp3" ] || fail "the first file kept its name"
+    [ ! -e "abba - waterloo.mp3" ] || fail "the second file kept its name"
+    [ "$(ls | wc -l)" -eq 2 ] || fail "expected two files, have: $(ls)"
+    [ "$(ls | grep -c "^EN  M"$'\xc3\xbc'"ller -- .*\.mp3\$")" -eq 2 ] || fail "renamed files lack the artist: $(ls)"
+    ;;
+  escape | close)
+    # Escape, or the system close command: no file is touched.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    printf 'abba' >"abba - waterloo.mp3"
+    make_tagged_mp3 "tagged.mp3" "$run/frames"
+    before=$(snapshot)
+    start_program
+    wait_main_window
+    click_category_en
+    click_artist
+    if [ "$scenario" = escape ]; then
+      xdotool key Escape
+    else
+      xdotool key --clearmodifiers alt+F4
+    fi
+    wait_program_end
+    [ "$(snapshot)" = "$before" ] || fail "files changed: $(ls)"
+    ;;
+  delete-tag)
+    # "ID3-Tag löschen" on (as at start): a tag-free copy under the new name.
+    make_tagged_mp3 "abba - waterloo.mp3" "$run/frames"
+    before=$(snapshot)
+    start_program
+    wait_main_window
+    expect_field old_name "abba - waterloo.mp3"
+    preview=$(read_field new_name)
+    [ -n "$preview" ] && [ "$preview" != "abba - waterloo.mp3" ] || fail "no new name in the preview: '$preview'"
+    xdotool key Return
+    wait_program_end
+    [ -f "$preview" ] || fail "no copy named '$preview'; have: $(ls)"
+    cmp -s "$preview" "$run/frames" || fail "the copy is not exactly the audio frames"
+    printf '%s\n' "$before" | grep -q ' abba - waterloo.mp3$' &&
+      [ "$(snapshot | grep -v " $preview\$")" = "$before" ] || fail "the original changed or other files appeared: $(ls -a)"
+    ;;
+  empty)
+    # No MP3 file: the error box, then the program ends.
+    printf 'x' >"notes.txt"
+    start_program
+    wait_for 60 "the error box" find_window "Fehler #1002"
+    caption=$(xdotool getwindowname "$window")
+    case "$caption" in
+      " "?:\\*mp3tidy.exe" - Fehler #1002") ;;
+      *) fail "error box caption '$caption'" ;;
+    esac
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 0.5
+    screenshot error-box "$WIDTH" "$HEIGHT" "$X" "$Y"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) click 1
+    xdotool key Return
+    wait_program_end
+    [ "$(ls -A)" = notes.txt ] || fail "files appeared: $(ls -A)"
+    ;;
+  *)
+    fail "unknown scenario"
+    ;;
+esac
+echo "ok ($scenario)"
