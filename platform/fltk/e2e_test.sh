@@ -1,0 +1,326 @@
+#!/usr/bin/env bash
+# End-to-end tests of the desktop program: each run starts a private X server,
+# starts the real program in a temporary directory of files, finds its window
+# by caption, drives it only with keys (and the clipboard, as a user would)
+# and then checks the directory.
+#
+# Usage: e2e_test.sh SCENARIO
+#   SCENARIO: preview | rename | cancel | wm_close | strip_tags | no_files
+# Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
+# window manager's close request), MP3TIDY_SHOTS (where screenshots go).
+set -euo pipefail
+
+scenario=${1:?usage: $0 SCENARIO}
+: "${MP3TIDY:?set MP3TIDY to the program}"
+: "${MP3TIDY_WM_CLOSE:?set MP3TIDY_WM_CLOSE to the close helper}"
+shots=${MP3TIDY_SHOTS:-$PWD/e2e-screenshots}
+mkdir -p "$shots"
+rm -f "$shots/$scenario"-failed.png
+
+# Independent of the user's locale; the program's texts are tested in UTF-8.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# X and font libraries keep allocations until exit; only the program's own
+# faults matter here.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+work=$(mktemp -d)
+dir=$work/files
+mkdir -p "$dir"
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL [$scenario]: $*" >&2
+  if [ -s "$work/program.log" ]; then
+    echo "--- program output:" >&2
+    cat "$work/program.log" >&2
+  fi
+  screenshot "failed" || true
+  exit 1
+}
+
+# Polls a command until it succeeds; fails after the given seconds.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "timed out waiting for $what"
+    sleep 0.05
+  done
+}
+
+display_ready() { [ -s "$work/display" ] && grep -q . "$work/display"; }
+
+start_display() {
+  # -displayfd picks a free display number, so parallel runs never collide.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_for 20 "the X server" display_ready
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+screenshot() {
+  import -window root "$shots/$scenario${1:+-$1}.png" 2>/dev/null
+}
+
+start_program() {
+  (cd "$dir" && exec "$MP3TIDY") >"$work/program.log" 2>&1 &
+  app_pid=$!
+}
+
+# Prints the id of the first visible window whose caption matches.
+find_window() {
+  local pattern=$1 id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$pattern" | head -n1) ||
+    fail "no window named \"$pattern\""
+  echo "$id"
+}
+
+program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+expect_exit() {
+  wait_for 20 "the program to end" program_ended
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# The keyboard focus walks the controls in creation order; it starts on the
+# first one that takes it, the date field.
+tab_order=(10 333 102 50 51 52 53 54 55 56 57 58 59 60 61 12 13 14 15 68 69 70 16 17 2 1)
+focus_at=0
+
+focus_control() {
+  local target=-1 i
+  for i in "${!tab_order[@]}"; do [ "${tab_order[$i]}" = "$1" ] && target=$i; done
+  [ "$target" -ge 0 ] || fail "control $1 takes no focus"
+  local keys=()
+  while [ "$focus_at" -lt "$target" ]; do keys+=(Tab); focus_at=$((focus_at + 1)); done
+  while [ "$focus_at" -gt "$target" ]; do keys+=(shift+Tab); focus_at=$((focus_at - 1)); done
+  [ ${#keys[@]} -eq 0 ] || xdotool key --delay 15 "${keys[@]}"
+}
+
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+clipboard_is_not() { [ "$(clipboard)" != "$1" ]; }
+
+put_clipboard() {
+  printf '%s' "$1" | xclip -i -selection clipboard -t UTF8_STRING
+  wait_for 10 "the clipboard" clipboard_is "$1"
+}
+
+# What a user gets by focusing the field, selecting all and copying; left in
+# field_text (not printed: the focus position must outlive the call).
+field_text=""
+read_field() {
+  local sentinel="(clipboard not yet copied $RANDOM)"
+  put_clipboard "$sentinel"
+  focus_control "$1"
+  xdotool key ctrl+a ctrl+c
+  wait_for 10 "a copy of field $1" clipboard_is_not "$sentinel"
+  field_text=$(clipboard)
+}
+
+expect_field() {
+  local id=$1 expected=$2 deadline=$((SECONDS + 15))
+  while :; do
+    read_field "$id"
+    [ "$field_text" = "$expected" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || fail "field $id shows «$field_text», expected «$expected»"
+    sleep 0.1
+  done
+}
+
+# Pastes text into a text box, replacing what it holds.
+paste_into() {
+  put_clipboard "$2"
+  focus_control "$1"
+  xdotool key ctrl+a ctrl+v
+}
+
+press() { xdotool key "$@"; }
+
+listing() { (cd "$dir" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort); }
+
+expect_listing() {
+  local expected actual
+  expected=$(printf '%s\n' "$@" | LC_ALL=C sort)
+  actual=$(listing)
+  [ "$actual" = "$expected" ] || fail "directory holds:
+$actual
+expected:
+$expected"
+}
+
+# Keeps a copy of every file to compare with later.
+remember_files() {
+  mkdir -p "$work/before"
+  cp -p "$dir"/* "$work/before/" 2>/dev/null || true
+}
+
+expect_unchanged() {
+  local name
+  for name in "$@"; do
+    cmp -s "$work/before/$name" "$dir/$name" || fail "«$name» changed"
+  done
+}
+
+# MP3 fixtures: audio frames (4-byte MPEG-1 header, payload without 0xFF),
+# optionally behind an ID3v2 block and before an ID3v1 block.
+write_mp3() {
+  python3 - "$@" <<'PYTHON'
+import sys
+path, kind = sys.argv[1], sys.argv[2]
+frames = b"".join(b"\xff\xfb\x90\x64" + bytes(0x10 + (i * 7 + n) % 0x60 for i in range(413)) for n in range(3))
+if kind == "audio":
+    data = frames
+else:
+    id3v2 = b"ID3\x03\x00\x00\x00\x00\x00\x40" + b"\x00" * 64
+    id3v1 = b"TAG" + b"T" * 30 + b"\x00" * 95
+    data = id3v2 + frames + id3v1
+open(path, "wb").write(data)
+PYTHON
+}
+
+caption="MP3  -  Dateien umbenennen"
+beatles="03 - the beatles - let it be (live).mp3"
+
+start_display
+
+case "$scenario" in
+  preview)
+    # Fields 16 and 17 show the first file's old and new name; a new option
+    # shows up in the next pass.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/zz - last.mp3" audio
+    write_mp3 "$dir/Ärger - erst.mp3" audio
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    expect_field 16 "$beatles"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
+    screenshot
+    press Escape
+    expect_exit
+    expect_listing "$beatles" "zz - last.mp3" "Ärger - erst.mp3"
+    expect_unchanged "$beatles" "zz - last.mp3" "Ärger - erst.mp3"
+    ;;
+
+  rename)
+    # A category by Tab and Space, an artist with an umlaut pasted from the
+    # clipboard, the tag option off, Enter: every file is renamed and the
+    # program ends.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" tagged
+    write_mp3 "$dir/readme.txt" audio
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    focus_control 69; press space        # ID3-Tag löschen: off
+    paste_into 12 "Ärzte"
+    expect_field 12 "Ärzte"
+    expect_field 17 "EN  Ärzte -- Zugabe.mp3"
+    screenshot
+    focus_control 12
+    press Return
+    expect_exit
+    expect_listing "EN  Ärzte -- Zugabe.mp3" "EN  Ärzte -- Beatles -- Let It Be - live.mp3" "readme.txt"
+    expect_unchanged "readme.txt"
+    ;;
+
+  cancel)
+    write_mp3 "$dir/$beatles" tagged
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    expect_field 16 "$beatles"
+    focus_control 53; press space
+    screenshot
+    press Escape
+    expect_exit
+    expect_listing "$beatles"
+    expect_unchanged "$beatles"
+    ;;
+
+  wm_close)
+    # The X server runs no window manager: the close request is sent as a
+    # window manager sends it when the close box is clicked.
+    write_mp3 "$dir/$beatles" tagged
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    expect_field 16 "$beatles"
+    screenshot
+    "$MP3TIDY_WM_CLOSE" "$window"
+    expect_exit
+    expect_listing "$beatles"
+    expect_unchanged "$beatles"
+    ;;
+
+  strip_tags)
+    # "ID3-Tag löschen" is on from the start: tag-free copies appear beside
+    # the untouched originals.
+    write_mp3 "$dir/$beatles" tagged
+    write_mp3 "$work/audio-only" audio
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
+    screenshot
+    press Return
+    expect_exit
+    expect_listing "$beatles" "EN  Beatles -- Let It Be - live.mp3"
+    expect_unchanged "$beatles"
+    cmp -s "$work/audio-only" "$dir/EN  Beatles -- Let It Be - live.mp3" ||
+      fail "the copy is not the audio frames alone"
+    ;;
+
+  no_files)
+    # No MP3 file: the error box, and the program ends when it is dismissed.
+    write_mp3 "$dir/notes.txt" audio
+    mkdir "$dir/folder.mp3"
+    remember_files
+    start_program
+    box=$(find_window "Fehler #1002")
+    xdotool windowfocus --sync "$box"
+    screenshot
+    put_clipboard "(nothing copied)"
+    press ctrl+c
+    wait_for 10 "the message text" clipboard_is_not "(nothing copied)"
+    clipboard | grep -qx "Keine MP3-Dateien gefunden" || fail "the box says: $(clipboard)"
+    clipboard | grep -q " - Fehler #1002$" || fail "the box caption is: $(clipboard)"
+    press Return
+    expect_exit
+    expect_listing "notes.txt" "folder.mp3"
+    expect_unchanged "notes.txt"
+    ;;
+
+  *)
+    echo "unknown scenario $scenario" >&2
+    exit 2
+    ;;
+esac
+
+echo "ok [$scenario]"

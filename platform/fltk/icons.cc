@@ -1,0 +1,35 @@
+#include "platform/fltk/icons.h"
+
+#include <strings.h>
+
+#include <FL/Fl_Pixmap.H>
+
+// The images are plain XPM sources, shared with the Windows resources.
+#include "resources/haken_gr.xpm"
+#include "resources/kreuz_rt.xpm"
+#include "resources/mp3tidy.xpm"
+#include "resources/orb.xpm"
+
+namespace fltk_window {
+
+Fl_Pixmap* FindIcon(const std::string& name) {
+  struct Entry {
+    const char* name;
+    const char* const* xpm;
+    Fl_Pixmap* pixmap;
+  };
+  static Entry icons[] = {
+      {"0-ICON", mp3tidy_xpm, nullptr},
+      {"ORB", orb_xpm, nullptr},
+      {"KREUZ_rt", kreuz_rt_xpm, nullptr},
+      {"HAKEN_gr", haken_gr_xpm, nullptr},
+  };
+  for (Entry& icon : icons) {
+    if (strcasecmp(icon.name, name.c_str()) != 0) continue;
+    if (icon.pixmap == nullptr) icon.pixmap = new Fl_Pixmap(icon.xpm);
+    return icon.pixmap;
+  }
+  return nullptr;
+}
+
+}  // namespace fltk_window
