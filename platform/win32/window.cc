@@ -59,35 +59,64 @@ HWND ControlHandle(int id) {
   return GetDlgItem(dialog, id);
 }
 
-bool IsLabel(ControlKind kind) {
-  return kind == ControlKind::Label || kind == ControlKind::SunkenLabel || kind == ControlKind::SunkenRightLabel;
-}
-
-// The progress bar is a label of blank-led 0x01 bytes; the window font has
-// no glyph for that control character, so a label shows it as a full block.
-constexpr wchar_t kFullBlock = 0x2588;
-
-std::wstring DisplayText(ControlKind kind, const std::string& text) {
-  std::wstring wide = WideText(text);
-  if (IsLabel(kind))
-    for (wchar_t& c : wide)
-      if (c == 0x01) c = kFullBlock;
-  return wide;
-}
-
-std::string ProgramText(ControlKind kind, std::wstring wide) {
-  if (IsLabel(kind))
-    for (wchar_t& c : wide)
-      if (c == kFullBlock) c = 0x01;
-  return NarrowText(wide);
-}
-
 std::wstring WindowText(HWND handle) {
   const int length = GetWindowTextLengthW(handle);
   if (length <= 0) return {};
   std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
   const int got = GetWindowTextW(handle, buffer.data(), length + 1);
   return std::wstring(buffer.data(), got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+// The progress bar is a label holding a blank and then one 0x01 byte per
+// step. The window font has no glyph for that control character, so such a
+// label is drawn as a solid bar instead: each step a cell two dialog units
+// wide, after the blank, so that the longest bar fits its label.
+WNDPROC label_procedure = nullptr;
+
+int BarSteps(const std::wstring& text) {
+  if (text.size() < 2 || text[0] != L' ') return 0;
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i] != 0x01) return 0;
+  return static_cast<int>(text.size() - 1);
+}
+
+void PaintBar(HWND label, int steps) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(label, &paint);
+  RECT client;
+  GetClientRect(label, &client);
+  HWND dialog = GetParent(label);
+  auto background = reinterpret_cast<HBRUSH>(
+      SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+  FillRect(dc, &client, background != nullptr ? background : GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old_font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  SIZE blank = {};
+  GetTextExtentPoint32W(dc, L" ", 1, &blank);
+  SelectObject(dc, old_font);
+  RECT cell = {0, 0, 2 * steps, 0};
+  MapDialogRect(dialog, &cell);
+  RECT bar = {client.left + blank.cx, client.top, client.left + blank.cx + cell.right, client.bottom};
+  if (bar.right > client.right) bar.right = client.right;
+  FillRect(dc, &bar, GetSysColorBrush(COLOR_HIGHLIGHT));
+  EndPaint(label, &paint);
+}
+
+LRESULT CALLBACK LabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lparam) {
+  // A label may draw its new text at once, outside WM_PAINT; a bar is only
+  // stored, and drawn by the WM_PAINT that follows.
+  if (message == WM_SETTEXT && lparam != 0 && BarSteps(reinterpret_cast<const wchar_t*>(lparam)) > 0) {
+    const LRESULT stored = DefWindowProcW(label, message, wparam, lparam);
+    InvalidateRect(label, nullptr, FALSE);
+    return stored;
+  }
+  if (message == WM_PAINT) {
+    const int steps = BarSteps(WindowText(label));
+    if (steps > 0) {
+      PaintBar(label, steps);
+      return 0;
+    }
+  }
+  return CallWindowProcW(label_procedure, label, message, wparam, lparam);
 }
 
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
@@ -190,13 +219,18 @@ void AddControl(ControlKind kind, int id, const std::string& text, int x, int y,
   RECT rect = {x, y, x + w, y + h};
   MapDialogRect(dialog, &rect);
   const ControlClass cls = ClassOf(kind);
-  const std::wstring shown = kind == ControlKind::Image ? std::wstring() : DisplayText(kind, text);
+  const std::wstring shown = kind == ControlKind::Image ? std::wstring() : WideText(text);
   HWND control = CreateWindowExW(cls.extended_style, cls.name, shown.c_str(), WS_CHILD | WS_VISIBLE | cls.style,
                                  rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                  nullptr);
   if (control == nullptr) return;
   SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(SendMessageW(dialog, WM_GETFONT, 0, 0)), FALSE);
+  if (kind == ControlKind::SunkenLabel) {
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
+    if (label_procedure == nullptr) label_procedure = previous;
+  }
   Window().controls.push_back({id, control, kind, callback});
   if (kind == ControlKind::Image) ShowIcon(control, text);
 }
@@ -228,7 +262,7 @@ void SetControlText(int id, const std::string& text) {
   HWND handle = ControlHandle(id);
   const Control* control = FindControl(id);
   if (handle == nullptr || control == nullptr) return;
-  const std::wstring wanted = DisplayText(control->kind, text);
+  const std::wstring wanted = WideText(text);
   // Rewriting an unchanged text would drop the user's selection in it.
   if (WindowText(handle) == wanted) return;
   SetWindowTextW(handle, wanted.c_str());
@@ -238,7 +272,7 @@ std::string GetControlText(int id) {
   HWND handle = ControlHandle(id);
   const Control* control = FindControl(id);
   if (handle == nullptr || control == nullptr) return {};
-  return ProgramText(control->kind, WindowText(handle));
+  return NarrowText(WindowText(handle));
 }
 
 int GetCheck(int id) {

@@ -67,12 +67,26 @@ TEST_F(Win32WindowTest, TextsCrossAsWindows1252WithoutBestFit) {
   EXPECT_EQ(GetControlText(999), "");
 }
 
-TEST_F(Win32WindowTest, ProgressBytesShowAsBlocksAndReadBack) {
-  SetControlText(101, " \x01\x01\x01");
-  wchar_t shown[16];
-  GetWindowTextW(Item(101), shown, 16);
-  EXPECT_EQ(std::wstring(shown), L" \x2588\x2588\x2588");
-  EXPECT_EQ(GetControlText(101), " \x01\x01\x01");
+TEST_F(Win32WindowTest, ProgressBytesShowAsASolidBarOfTwoUnitsAStep) {
+  // The label is 150 units wide: 50 steps fill about 100 of them.
+  SetControlText(101, " " + std::string(50, '\x01'));
+  EXPECT_EQ(GetControlText(101), " " + std::string(50, '\x01'));
+  HWND bar = Item(101);
+  for (int i = 0; i < 20; ++i) PumpOnce();  // the window draws only in here
+  RECT client;
+  GetClientRect(bar, &client);
+  RECT units = {0, 0, 100, 0};
+  MapDialogRect(Dialog(), &units);
+  HDC dc = GetDC(bar);
+  const COLORREF filled = GetSysColor(COLOR_HIGHLIGHT);
+  const int middle = client.bottom / 2;
+  EXPECT_EQ(GetPixel(dc, units.right / 2, middle), filled);
+  EXPECT_EQ(GetPixel(dc, units.right - 4, middle), filled);
+  EXPECT_NE(GetPixel(dc, units.right + 8, middle), filled);
+  ReleaseDC(bar, dc);
+  // Any other text is an ordinary label again.
+  SetControlText(101, " 50 %");
+  EXPECT_EQ(GetControlText(101), " 50 %");
 }
 
 TEST_F(Win32WindowTest, RewritingTheSameTextKeepsTheUserSelection) {
