@@ -114,6 +114,7 @@ row() {  # name, wall times..., then "--", cpu times...
   printf '  %-8s wall best %6.3f s (%5.0f MB/s), median %6.3f s;  cpu best %6.3f s, median %6.3f s\n' \
     "$name" "$wall_best" "$(echo "$total_mb / $wall_best" | bc -l)" "$(median "${walls[@]}")" \
     "$(best "${cpus[@]}")" "$(median "${cpus[@]}")"
+  printf '           rounds, wall: %s\n' "$(printf '%.3f ' "${walls[@]}")"
 }
 printf 'files: %d x %.2f MB, tagged (%.0f MB in all); %d rounds each, page cache warm\n' \
   "$count" "$(echo "$file_bytes / 1000000" | bc -l)" "$total_mb" "$rounds"

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "app/run_state.h"
+#include "platform/file_io.h"
 #include "tags/strip_tags.h"
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
@@ -66,6 +69,22 @@ TEST(WriteFaultsTest, SameLimitWithRoomToSpareWrites) {
   const int status = StripUnderSizeLimit("old.mp3", "new.mp3", 64 * 1024);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(ReadFile("new.mp3"), audio);
+}
+
+TEST(WriteFaultsTest, SourceShrinkingDuringTheCopyFailsCleanly) {
+  // The size taken at opening no longer holds: whether the copy starts on a
+  // page boundary or not, the write fails without a signal and leaves nothing.
+  for (const std::int64_t start : {0, 138, 5000}) {
+    SCOPED_TRACE(start);
+    testing_support::ScopedWorkDir dir;
+    WriteFile("old.mp3", Frames(kMpeg1, 3000));  // about 1.25 MB
+    platform::InputFile source;
+    ASSERT_TRUE(platform::OpenInputFile("old.mp3", &source));
+    std::filesystem::resize_file("old.mp3", 200000);
+    EXPECT_FALSE(platform::WriteFileRange(source, start, source.size, "new.mp3"));
+    platform::CloseInputFile(&source);
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
+  }
 }
 
 }  // namespace
