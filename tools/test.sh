@@ -17,3 +17,23 @@ echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TIDY_WERROR=ON -DMP3TIDY_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 (cd build/sanitize && ctest --output-on-failure -j "$jobs")
+
+echo "== Windows program: cross-built with mingw-w64, tested under Wine =="
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3TIDY_WERROR=ON >/dev/null
+cmake --build build/windows -j "$jobs"
+# The test programs run in a Wine prefix of the build tree (never ~/.wine),
+# made once here so that parallel tests do not race to create it.
+wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f build/windows/wineprefix/system.reg ]; then
+  WINEPREFIX=$PWD/build/windows/wineprefix "$wine" wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$PWD/build/windows/wineprefix wineserver -w
+fi
+# The window tests need a display: ctest runs inside Xvfb (the end-to-end
+# tests start displays of their own). Left out here: the driver test with
+# more than 25,000 files, which takes minutes under Wine (each file created
+# or renamed makes Wine search the directory for a name differing in case
+# only); it runs natively above.
+(cd build/windows && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+  ctest --output-on-failure -j "$jobs" -E 'DriverTest\.MoreThanCapacity')
