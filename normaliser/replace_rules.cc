@@ -18,12 +18,14 @@ std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
   return kMaxRuleRows;
 }
 
-}  // namespace
-
-bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view replacement, Text& spare) {
-  if (search.empty() || search.size() > text.size()) return false;
-  std::size_t q = std::string_view(text).find(search);
+// ReplaceAllInPlace that also tells where the text changed: [first, last_end)
+// in the new text spans every replacement (a deletion leaves an empty span at
+// the join).
+bool ReplaceAllInBuffer(Text& text, std::string_view search, std::string_view replacement, Text& spare,
+                        std::size_t& first, std::size_t& last_end) {
+  std::size_t q = FindText(text, search);
   if (q == std::string_view::npos) return false;
+  first = q;
   const std::size_t f = search.size();
   const std::size_t r = replacement.size();
   char* data = text.data();
@@ -32,7 +34,8 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
     // on behind it, over bytes not yet touched.
     while (q != std::string_view::npos) {
       std::memcpy(data + q, replacement.data(), r);
-      q = std::string_view(text).find(search, q + f);
+      last_end = q + r;
+      q = FindText(text, search, q + f);
     }
   } else if (r < f) {
     // Shorter: compact towards the front. The write position never passes
@@ -44,8 +47,9 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
       write += q - read;
       if (r != 0) std::memcpy(data + write, replacement.data(), r);
       write += r;
+      last_end = write;
       read = q + f;
-      q = std::string_view(text).find(search, read);
+      q = FindText(text, search, read);
     }
     std::memmove(data + write, data + read, text.size() - read);
     text.resize(write + text.size() - read);
@@ -55,8 +59,9 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
     while (q != std::string_view::npos) {
       spare.append(text, read, q - read);
       spare.append(replacement);
+      last_end = spare.size();
       read = q + f;
-      q = std::string_view(text).find(search, read);
+      q = FindText(text, search, read);
     }
     spare.append(text, read, std::string::npos);
     std::swap(text, spare);
@@ -64,32 +69,63 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
   return true;
 }
 
-RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& m) {
-  RuleRowSet found;
-  const std::size_t n = text.size();
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t p = 0; p < n; ++p) {
-    if (m.StartsRow[bytes[p]] == 0) continue;
-    RuleRowSet candidates = m.Level[0][m.ClassOf[bytes[p]]];
-    bool any = true;
-    for (std::size_t k = 1; k < kFilterDepth && any; ++k) {
-      const std::size_t cls = p + k < n ? m.ClassOf[bytes[p + k]] : 0;
-      any = false;
-      for (std::size_t w = 0; w < kWords; ++w) {
-        candidates.Words[w] &= m.Level[k][cls].Words[w] & ~found.Words[w];
-        any = any || candidates.Words[w] != 0;
-      }
-    }
-    if (!any) continue;
-    for (std::size_t row = NextRow(candidates, 0); row < kMaxRuleRows; row = NextRow(candidates, row + 1)) {
-      const std::string_view search = rules[row].Search;
-      if (search.size() > kFilterDepth &&
-          (p + search.size() > n ||
-           std::memcmp(bytes + p + kFilterDepth, search.data() + kFilterDepth, search.size() - kFilterDepth) != 0))
-        continue;
-      found.Words[row / 64] |= std::uint64_t{1} << (row % 64);
+}  // namespace
+
+bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view replacement, Text& spare) {
+  std::size_t first = 0;
+  std::size_t last_end = 0;
+  return ReplaceAllInBuffer(text, search, replacement, spare, first, last_end);
+}
+
+namespace {
+
+// Adds the rows whose search text starts at position p.
+void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std::span<const ReplaceRule> rules,
+                   const RuleMatcher& m, RuleRowSet& found) {
+  if (m.StartsRow[bytes[p]] == 0) return;
+  RuleRowSet candidates = m.Level[0][m.ClassOf[bytes[p]]];
+  bool any = true;
+  for (std::size_t k = 1; k < kFilterDepth && any; ++k) {
+    const std::size_t cls = p + k < n ? m.ClassOf[bytes[p + k]] : 0;
+    any = false;
+    for (std::size_t w = 0; w < kWords; ++w) {
+      candidates.Words[w] &= m.Level[k][cls].Words[w] & ~found.Words[w];
+      any = any || candidates.Words[w] != 0;
     }
   }
+  if (!any) return;
+  for (std::size_t row = NextRow(candidates, 0); row < kMaxRuleRows; row = NextRow(candidates, row + 1)) {
+    const std::string_view search = rules[row].Search;
+    if (search.size() > kFilterDepth) {
+      if (p + search.size() > n) continue;
+      std::size_t j = kFilterDepth;
+      while (j < search.size() && bytes[p + j] == static_cast<unsigned char>(search[j])) ++j;
+      if (j < search.size()) continue;
+    }
+    found.Words[row / 64] |= std::uint64_t{1} << (row % 64);
+  }
+}
+
+}  // namespace
+
+RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& m,
+                              std::size_t from, std::size_t to) {
+  RuleRowSet found;
+  const std::size_t n = text.size();
+  if (to > n) to = n;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t p = from;
+  // Eight start positions at a time, without a branch per byte: most blocks
+  // hold no pair with which a row begins.
+  constexpr std::size_t kBlock = 8;
+  for (; p + kBlock < n && p + kBlock <= to; p += kBlock) {
+    unsigned hit = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) hit |= m.PairFirst[bytes[p + k]] & m.PairSecond[bytes[p + k + 1]];
+    if (hit == 0) continue;
+    for (std::size_t k = 0; k < kBlock; ++k)
+      if ((m.PairFirst[bytes[p + k]] & m.PairSecond[bytes[p + k + 1]]) != 0) CheckPosition(bytes, n, p + k, rules, m, found);
+  }
+  for (; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found);
   return found;
 }
 
@@ -102,10 +138,18 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
   // perhaps a few that no longer do, which then simply find nothing).
   RuleRowSet present = FindOccurringRules(text, rules, m);
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
-    if (!ReplaceAllInPlace(text, rules[row].Search, rules[row].Replacement, spare)) continue;
+    std::size_t first = 0;
+    std::size_t last_end = 0;
+    if (!ReplaceAllInBuffer(text, rules[row].Search, rules[row].Replacement, spare, first, last_end)) continue;
     bool unseen = false;
     for (std::size_t w = 0; w < kWords; ++w) unseen = unseen || (m.MayCreate[row].Words[w] & ~present.Words[w]) != 0;
-    if (unseen) present = FindOccurringRules(text, rules, m);
-    if (text.empty()) return;
+    if (!unseen) continue;
+    // A search text that the change brought into being overlaps a
+    // replacement (or, for a deletion, the join), so it starts no earlier
+    // than the longest search text before the first one and before the end
+    // of the last one.
+    const std::size_t reach = m.LongestSearch - 1;
+    const RuleRowSet fresh = FindOccurringRules(text, rules, m, first > reach ? first - reach : 0, last_end);
+    for (std::size_t w = 0; w < kWords; ++w) present.Words[w] |= fresh.Words[w];
   }
 }

@@ -29,6 +29,33 @@ struct ReplaceRule {
 // the same when replacement equals search).
 bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view replacement, Text& spare);
 
+// The first position at or after `from` where `search` lies in `text`, or
+// std::string_view::npos; an empty search text is never found. Names are
+// short, so a plain loop beats the library's memchr and memcmp calls here.
+inline std::size_t FindText(std::string_view text, std::string_view search, std::size_t from = 0) {
+  const std::size_t n = text.size();
+  const std::size_t k = search.size();
+  if (k == 0 || k > n) return std::string_view::npos;
+  const char* t = text.data();
+  const char* f = search.data();
+  const char first = f[0];
+  if (k == 1) {
+    for (std::size_t i = from; i < n; ++i)
+      if (t[i] == first) return i;
+    return std::string_view::npos;
+  }
+  // Test the first two bytes together: a blank alone is common in names, a
+  // blank and a hyphen are not.
+  const char second = f[1];
+  for (std::size_t i = from; i + k <= n; ++i) {
+    if (((t[i] ^ first) | (t[i + 1] ^ second)) != 0) continue;
+    std::size_t j = 2;
+    while (j < k && t[i + j] == f[j]) ++j;
+    if (j == k) return i;
+  }
+  return std::string_view::npos;
+}
+
 inline constexpr std::size_t kMaxRuleRows = 128;
 // How many leading bytes of a search text the row filter looks at; longer
 // search texts are compared in full once the filter lets them through.
@@ -51,6 +78,14 @@ struct RuleMatcher {
   std::array<std::uint8_t, 256> LeadingByteMap{};
   // Bytes with which some scanned row's search text begins.
   std::array<std::uint8_t, 256> StartsRow{};
+  // A cheap first test on a pair of bytes: PairFirst[b] names (as one bit)
+  // the group of rows whose search text begins with b, PairSecond[b] the
+  // groups with a row whose second byte is b (or that has none), so
+  // PairFirst[x] & PairSecond[y] is non-zero exactly when some row begins
+  // with x followed by y.
+  std::array<std::uint8_t, 256> PairFirst{};
+  std::array<std::uint8_t, 256> PairSecond{};
+  std::size_t LongestSearch = 0;
   std::array<std::uint8_t, 256> ClassOf{};
   // Level[k][c]: the rows that still match when the byte at offset k has
   // class c (rows shorter than k + 1 match any byte there).
@@ -65,8 +100,10 @@ struct RuleMatcher {
 //   for each row: text = ReplaceAll(text, row.Search, row.Replacement)
 void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher, Text& spare);
 
-// The rows of `rules` whose search text occurs somewhere in `text` (exact).
-RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher);
+// The rows of `rules` whose search text occurs in `text` starting at a
+// position in [from, to) (exact).
+RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
+                              std::size_t from = 0, std::size_t to = std::string_view::npos);
 
 namespace rule_matcher_detail {
 
@@ -106,10 +143,20 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
   m.FirstScannedRow = first;
 
   std::size_t classes = 1;
+  std::size_t groups = 0;
   for (std::size_t row = first; row < N; ++row) {
     const std::string_view search = rules[row].Search;
     if (search.empty()) throw std::logic_error("empty search text");
-    m.StartsRow[static_cast<std::uint8_t>(search[0])] = 1;
+    const auto first_byte = static_cast<std::uint8_t>(search[0]);
+    m.StartsRow[first_byte] = 1;
+    if (m.PairFirst[first_byte] == 0) {
+      if (groups == 8) throw std::logic_error("too many first bytes for the pair test");
+      m.PairFirst[first_byte] = static_cast<std::uint8_t>(1u << groups++);
+    }
+    for (std::size_t second = 0; second < 256; ++second)
+      if (search.size() < 2 || static_cast<std::uint8_t>(search[1]) == second)
+        m.PairSecond[second] = static_cast<std::uint8_t>(m.PairSecond[second] | m.PairFirst[first_byte]);
+    if (search.size() > m.LongestSearch) m.LongestSearch = search.size();
     for (std::size_t k = 0; k < search.size() && k < kFilterDepth; ++k) {
       const auto b = static_cast<std::uint8_t>(search[k]);
       if (m.ClassOf[b] == 0) {

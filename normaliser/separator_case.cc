@@ -52,6 +52,23 @@ struct UmlautPairMap {
 };
 constexpr UmlautPairMap kUmlautPairs;
 
+// UpperCaseByte and LowerCaseByte as tables this file can inline.
+struct CaseMaps {
+  std::array<unsigned char, 256> Upper{};
+  std::array<unsigned char, 256> Lower{};
+};
+const CaseMaps kCaseMaps = [] {
+  CaseMaps maps;
+  for (int c = 0; c < 256; ++c) {
+    maps.Upper[c] = UpperCaseByte(static_cast<unsigned char>(c));
+    maps.Lower[c] = LowerCaseByte(static_cast<unsigned char>(c));
+  }
+  return maps;
+}();
+
+char Upper(char c) { return static_cast<char>(kCaseMaps.Upper[static_cast<unsigned char>(c)]); }
+char Lower(char c) { return static_cast<char>(kCaseMaps.Lower[static_cast<unsigned char>(c)]); }
+
 void ApplyUmlautRules(Text& WorkName, Text& spare) {
   char* data = WorkName.data();
   const std::size_t n = WorkName.size();
@@ -81,16 +98,15 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   // One separator between artist and title. Bare hyphens only become
   // separators when the name has none: then every hyphen does.
   const bool had_spaced_hyphen = ReplaceAllInPlace(WorkName, " - ", kSeparator, spare);
-  if (!had_spaced_hyphen && WorkName.find(kSeparator) == Text::npos) ReplaceAllInPlace(WorkName, "-", kSeparator, spare);
+  if (!had_spaced_hyphen && FindText(WorkName, kSeparator) == std::string_view::npos)
+    ReplaceAllInPlace(WorkName, "-", kSeparator, spare);
 
   // Leading numbering and punctuation: everything below "A" goes.
   std::size_t start = 0;
   while (start < WorkName.size() && static_cast<unsigned char>(WorkName[start]) < 65) ++start;
   if (WorkName.size() - start >= 4) {
     const char* w = WorkName.data() + start;
-    if (UpperCaseByte(static_cast<unsigned char>(w[0])) == 'T' &&
-        UpperCaseByte(static_cast<unsigned char>(w[1])) == 'H' &&
-        UpperCaseByte(static_cast<unsigned char>(w[2])) == 'E' && w[3] == ' ')
+    if (Upper(w[0]) == 'T' && Upper(w[1]) == 'H' && Upper(w[2]) == 'E' && w[3] == ' ')
       start += 4;
   }
 
@@ -99,29 +115,33 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
 
   char* name = NewName.data();
   const std::size_t n = NewName.size();
-  const std::size_t separator = NewName.find(kSeparator);  // 0-based; p - 1 in 1-based terms
-  if (separator != Text::npos) {
+  const std::size_t separator = FindText(NewName, kSeparator);  // 0-based; p - 1 in 1-based terms
+  if (separator != std::string_view::npos) {
     // Title case up to and including the separator's first blank. "Mc" is
     // judged on the bytes as they were before this rewrite.
-    unsigned char before_previous = 0;
-    unsigned char previous = 0;
+    char before_previous = 0;
+    char previous = 0;
     for (std::size_t i = 0; i <= separator; ++i) {
-      const auto c = static_cast<unsigned char>(name[i]);
+      const char c = name[i];
       const bool raise = i < 3 || previous == ' ' || (before_previous == 'M' && previous == 'c');
-      name[i] = static_cast<char>(raise ? UpperCaseByte(c) : LowerCaseByte(c));
+      name[i] = raise ? Upper(c) : Lower(c);
       before_previous = previous;
       previous = c;
     }
   }
   // The title's first letter; without a separator, the fourth character.
-  const std::size_t title_start = separator == Text::npos ? 3 : separator + kSeparator.size();
-  if (title_start < n) name[title_start] = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(name[title_start])));
+  const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
+  if (title_start < n) name[title_start] = Upper(name[title_start]);
 
   if (RaisesWordStarts(CategoryPrefix) && n > 0) {
-    name[0] = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(name[0])));
-    for (std::size_t i = 1; i < n; ++i)
-      if (name[i - 1] == ' ' || name[i - 1] == '(')
-        name[i] = static_cast<char>(UpperCaseByte(static_cast<unsigned char>(name[i])));
+    // The byte before is read from a register, not back from the name: case
+    // changes never make or remove a blank or "(".
+    char previous = ' ';
+    for (std::size_t i = 0; i < n; ++i) {
+      const char c = name[i];
+      if (previous == ' ' || previous == '(') name[i] = Upper(c);
+      previous = c;
+    }
   }
 }
 

@@ -48,7 +48,7 @@ void AppendWithout(Text& out, std::string_view text, std::string_view search) {
     return;
   }
   std::size_t read = 0;
-  for (std::size_t q = text.find(search); q != std::string_view::npos; q = text.find(search, read)) {
+  for (std::size_t q = FindText(text, search); q != std::string_view::npos; q = FindText(text, search, read)) {
     out.append(text, read, q - read);
     read = q + search.size();
   }
@@ -58,7 +58,7 @@ void AppendWithout(Text& out, std::string_view text, std::string_view search) {
 // TextBefore(1, text, separator) and TextAfter(1, text, separator): without
 // the separator both are the whole text.
 void SplitAtFirst(std::string_view text, std::string_view separator, std::string_view& before, std::string_view& after) {
-  const std::size_t q = text.find(separator);
+  const std::size_t q = FindText(text, separator);
   if (q == std::string_view::npos) {
     before = text;
     after = text;

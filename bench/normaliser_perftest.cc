@@ -1,0 +1,205 @@
+// How long the name chain takes per file in a preview pass.
+//
+// Every preview pass recomputes the new name of every listed file, and the
+// window answers the user once per pass, so the time of one pass over a full
+// list (25,000 names) is the program's input latency. One iteration here is
+// two such passes over a seeded, realistic list: one with category "EN  ",
+// one with "DE  ", both with "Dateityp ändern in 'MP'" on and an artist
+// prefix. The summary at the end gives the median per name.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "normaliser/normaliser.h"
+
+namespace {
+
+constexpr std::size_t kListSize = 25000;
+
+struct Random {
+  std::uint64_t state;
+  std::uint64_t Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+  bool Percent(std::size_t p) { return Below(100) < p; }
+  template <std::size_t N>
+  std::string_view Pick(const std::array<std::string_view, N>& from) {
+    return from[Below(N)];
+  }
+};
+
+constexpr std::array<std::string_view, 24> kArtists = {
+    "the beatles",      "Die Aerzte",         "ABBA",          "Herbert Groenemeyer", "Muenchener Freiheit",
+    "Dj Bobo",          "Juergen Drews",      "Bon Jovi",      "THE WHO",             "Nena",
+    "Peter Maffay",     "Die Toten Hosen",    "Roxette",       "madonna",             "Boehse Onkelz",
+    "Udo Juergens",     "Michael Jackson",    "Modern Talking", "Scooter",            "Pur",
+    "Andrea Berg",      "a-ha",               "Simply Red",    "Wolfgang Petry"};
+constexpr std::array<std::string_view, 40> kTitleWords = {
+    "let",    "it",      "be",     "Sommerwind", "Liebe",   "fuer",   "immer",  "Schoene", "Maedchen", "Gruen",
+    "Nacht",  "my",      "life",   "Heart",      "of",      "Glass",  "Traeume", "und",    "the",      "Final",
+    "Tanz",   "Herz",    "Zeit",   "Koenig",     "Sonne",   "Regen",  "Blue",    "Moon",   "Strasse",  "Heute",
+    "Feuer",  "Wasser",  "Luft",   "Engel",      "Ueber",   "Alles",  "Dance",   "Night",  "Baby",     "Love"};
+constexpr std::array<std::string_view, 12> kRemarks = {
+    " (live)",  " (Live)",   " (album version)", " (Album Version)", " (Remix)", "[Remix]",
+    " (cover)", " (Extended)", " (radio edit)",  " (1)",             " (Original Version)", " (re-rec)"};
+constexpr std::array<std::string_view, 8> kTags = {
+    " - www.mp3-archiv.example", "-ministry", "-mod",      " 320 lame cbr",
+    "-[www.mp3-boerse.example]", "[mp3city]", "-syndikat", " - www.musik-sauger.example"};
+
+std::string MakeName(Random& random) {
+  std::string name;
+  const bool underscores = random.Percent(20);
+  if (random.Percent(70)) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02zu", 1 + random.Below(20));
+    name += number;
+    name += random.Pick(std::array<std::string_view, 4>{" - ", " ", "_", "-"});
+  }
+  std::string_view artist = random.Pick(kArtists);
+  std::string_view title_first = random.Pick(kTitleWords);
+  name += artist;
+  switch (random.Below(10)) {
+    case 0: name += "-"; break;
+    case 1: {
+      char number[16];
+      std::snprintf(number, sizeof number, " - %02zu - ", 1 + random.Below(20));
+      name += number;
+      break;
+    }
+    default: name += " - "; break;
+  }
+  name += title_first;
+  for (std::size_t words = random.Below(5); words > 0; --words) {
+    name += ' ';
+    name += random.Pick(kTitleWords);
+  }
+  if (random.Percent(30)) name += random.Pick(kRemarks);
+  if (random.Percent(10)) name += random.Pick(kTags);
+  if (underscores)
+    for (char& c : name)
+      if (c == ' ') c = '_';
+  name += ".mp3";
+  return name;
+}
+
+std::vector<std::string> MakeList() {
+  Random random{20261212};
+  std::vector<std::string> names;
+  names.reserve(kListSize);
+  while (names.size() < kListSize) {
+    std::string name = MakeName(random);
+    if (name.size() >= 20 && name.size() <= 90) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+const std::vector<std::string>& List() {
+  static const std::vector<std::string> names = MakeList();
+  return names;
+}
+
+std::array<RenameOptions, 2> PassOptions() {
+  std::array<RenameOptions, 2> passes;
+  passes[0].CategoryCode = "EN  ";
+  passes[1].CategoryCode = "DE  ";
+  for (RenameOptions& o : passes) {
+    o.ArtistPrefix = "Various";
+    o.TypeMP = 1;
+    o.DeleteTag = 1;
+  }
+  return passes;
+}
+
+constexpr double kNamesPerIteration = 2.0 * kListSize;
+
+void BM_FastPathReusedBuffers(benchmark::State& state) {
+  const auto& names = List();
+  const auto passes = PassOptions();
+  NameBuffers buffers;
+  Text NewName;
+  for (auto _ : state) {
+    for (const RenameOptions& options : passes) {
+      for (const std::string& name : names) {
+        ComputeNewNameInto(name, options, buffers, NewName);
+        benchmark::DoNotOptimize(NewName.data());
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_ComputeNewNameNewString(benchmark::State& state) {
+  const auto& names = List();
+  const auto passes = PassOptions();
+  for (auto _ : state) {
+    for (const RenameOptions& options : passes) {
+      for (const std::string& name : names) {
+        Text NewName = ComputeNewName(name, options);
+        benchmark::DoNotOptimize(NewName.data());
+      }
+    }
+  }
+}
+
+void BM_RowByRow(benchmark::State& state) {
+  const auto& names = List();
+  const auto passes = PassOptions();
+  for (auto _ : state) {
+    for (const RenameOptions& options : passes) {
+      for (const std::string& name : names) {
+        Text NewName = ComputeNewNameRowByRow(name, options);
+        benchmark::DoNotOptimize(NewName.data());
+      }
+    }
+  }
+}
+
+BENCHMARK(BM_FastPathReusedBuffers)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComputeNewNameNewString)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RowByRow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Prints the usual table and keeps the median wall time of each benchmark.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> median_ns_per_name;
+
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
+      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      median_ns_per_name[run.run_name.function_name] = seconds * 1e9 / kNamesPerIteration;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto& m = reporter.median_ns_per_name;
+  std::printf("\n%zu names per pass, one pass with \"EN  \" and one with \"DE  \" per iteration, median wall time:\n",
+              kListSize);
+  if (m.count("BM_RowByRow"))
+    std::printf("row-by-row reference path (ComputeNewNameRowByRow): %.1f ns per name\n", m.at("BM_RowByRow"));
+  if (m.count("BM_ComputeNewNameNewString"))
+    std::printf("ComputeNewName, a new string per call: %.1f ns per name\n", m.at("BM_ComputeNewNameNewString"));
+  if (m.count("BM_FastPathReusedBuffers"))
+    std::printf("fast path (ComputeNewNameInto, reused buffers): %.1f ns/name\n", m.at("BM_FastPathReusedBuffers"));
+  return 0;
+}
