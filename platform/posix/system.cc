@@ -4,14 +4,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <climits>
-#include <clocale>
-#include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/encoding.h"
+#include "platform/posix/long_date.h"
 #include "platform/posix/posix_names.h"
 
 namespace platform {
@@ -22,19 +24,46 @@ std::string NativeCurrentDirectory() {
   return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
 }
 
-bool IsGermanLocale(const char* locale) {
-  return locale != nullptr && std::strncmp(locale, "de", 2) == 0;
+// Mount points in /proc/self/mountinfo write blanks, tabs, newlines and
+// backslashes as three-digit octal escapes.
+std::string UnescapeMountPoint(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() &&
+        std::isdigit(static_cast<unsigned char>(field[i + 1])) != 0) {
+      out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
 }
 
-}  // namespace
+bool IsPathUnder(const std::string& path, const std::string& mount_point) {
+  if (mount_point == "/") return true;
+  return path.compare(0, mount_point.size(), mount_point) == 0 &&
+         (path.size() == mount_point.size() || path[mount_point.size()] == '/');
+}
 
-std::string CurrentDirectory() { return Utf8ToCp1252(NativeCurrentDirectory()); }
+// The longest mount point that holds the path, from the kernel's table of
+// this process's mounts; "" when the table cannot be read.
+std::string MountPointFromTable(const std::string& path) {
+  std::ifstream table("/proc/self/mountinfo");
+  std::string line, best;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, mount_point;
+    if (!(fields >> id >> parent >> device >> root >> mount_point)) continue;
+    mount_point = UnescapeMountPoint(mount_point);
+    if (IsPathUnder(path, mount_point) && mount_point.size() >= best.size()) best = mount_point;
+  }
+  return best;
+}
 
-std::string CurrentDriveRoot() {
-  // The mount point: the highest directory above the current one that is
-  // still on the same device.
-  std::string path = NativeCurrentDirectory();
-  if (path.empty()) return {};
+// Without the table: the highest directory above the path that is still on
+// the same device.
+std::string MountPointByDevice(std::string path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return {};
   const dev_t device = st.st_dev;
@@ -44,23 +73,26 @@ std::string CurrentDriveRoot() {
     if (stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
     path = parent;
   }
-  return Utf8ToCp1252(path);
+  return path;
+}
+
+}  // namespace
+
+std::string CurrentDirectory() { return Utf8ToCp1252(NativeCurrentDirectory()); }
+
+std::string CurrentDriveRoot() {
+  const std::string path = NativeCurrentDirectory();
+  if (path.empty()) return {};
+  std::string root = MountPointFromTable(path);
+  if (root.empty()) root = MountPointByDevice(path);
+  return Utf8ToCp1252(root);
 }
 
 std::string LongDateText() {
-  const char* locale = std::setlocale(LC_TIME, "");
-  if (locale == nullptr) locale = std::setlocale(LC_TIME, nullptr);
   const std::time_t now = std::time(nullptr);
-  const std::tm* local = std::localtime(&now);
-  if (local == nullptr) return {};
-  const char* format = IsGermanLocale(locale) ? "%A, %-d. %B %Y" : "%A, %B %-d, %Y";
-  char buffer[256];
-  const size_t length = std::strftime(buffer, sizeof buffer, format, local);
-  std::setlocale(LC_TIME, "C");
-  if (length == 0) return {};
-  // The locale's text is UTF-8 under a UTF-8 locale, else Latin-1-like bytes.
-  const std::string text(buffer, length);
-  return Utf8ToCp1252(text);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return {};
+  return LongDateTextFor(local, UserTimeLocaleName());
 }
 
 bool FreeBytesOfVolume(const std::string& root, unsigned long long* bytes) {
