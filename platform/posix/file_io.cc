@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t kCopyChunk = 1 << 20;
+// Mapped at a time: small windows keep the resident size low and, measured,
+// copy faster than large ones.
+constexpr std::int64_t kMapWindow = 1 << 20;
 
 int Fd(const InputFile& file) { return static_cast<int>(file.handle); }
 
@@ -57,14 +61,56 @@ bool ReadWriteRange(int from, int to, std::int64_t offset, std::int64_t end) {
   return true;
 }
 
+enum class CopyOutcome { Done, Failed, NotPossible };
+
+// Writes [*offset, end) of from to the current position of to, straight out
+// of a read-only mapping of the source, one small window at a time. For a
+// range that does not start on a page boundary this is markedly cheaper than
+// the kernel's own copy, which has to split every page in two. Only write()
+// ever reads the mapping, so a source that shrinks meanwhile makes the write
+// fail (EFAULT) instead of raising SIGBUS. *offset tells how far it got.
+CopyOutcome WriteFromMapping(int from, int to, std::int64_t* offset, std::int64_t end) {
+  const std::int64_t page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return CopyOutcome::NotPossible;
+  while (*offset < end) {
+    const std::int64_t map_start = *offset - *offset % page;
+    const std::int64_t map_length = std::min(kMapWindow, end - map_start);
+    void* map = mmap(nullptr, static_cast<size_t>(map_length), PROT_READ, MAP_SHARED | MAP_POPULATE, from,
+                     static_cast<off_t>(map_start));
+    if (map == MAP_FAILED) return CopyOutcome::NotPossible;
+    const auto* bytes = static_cast<const unsigned char*>(map);
+    bool ok = true;
+    for (std::int64_t at = *offset - map_start; ok && at < map_length;) {
+      const ssize_t put = write(to, bytes + at, static_cast<size_t>(map_length - at));
+      if (put < 0 && errno == EINTR) continue;
+      ok = put > 0;
+      if (ok) {
+        at += put;
+        *offset = map_start + at;
+      }
+    }
+    munmap(map, static_cast<size_t>(map_length));
+    if (!ok) return CopyOutcome::Failed;
+  }
+  return CopyOutcome::Done;
+}
+
 // Copies [start, end) of from to the start of the empty file to: by the
 // kernel where it can, else through a buffer.
 bool CopyRange(int from, int to, std::int64_t start, std::int64_t end) {
-  off_t in_offset = start;
+  std::int64_t in_offset = start;
+  if (start % sysconf(_SC_PAGESIZE) != 0) {
+    const CopyOutcome outcome = WriteFromMapping(from, to, &in_offset, end);
+    if (outcome != CopyOutcome::NotPossible) return outcome == CopyOutcome::Done;
+  }
   while (in_offset < end) {
     const auto want = static_cast<size_t>(std::min<std::int64_t>(end - in_offset, kCopyChunk * 64));
-    const ssize_t copied = copy_file_range(from, &in_offset, to, nullptr, want, 0);
-    if (copied > 0) continue;
+    off_t kernel_offset = static_cast<off_t>(in_offset);
+    const ssize_t copied = copy_file_range(from, &kernel_offset, to, nullptr, want, 0);
+    if (copied > 0) {
+      in_offset += copied;
+      continue;
+    }
     if (copied < 0 && errno == EINTR) continue;
     // Some file systems copy nothing, or refuse, where a plain read works;
     // the read then tells a real end of the source from that.
