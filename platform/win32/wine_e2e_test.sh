@@ -168,11 +168,6 @@ field_is() {
   [ "$got" = "$2" ]
 }
 
-new_name_has_artist() {
-  last_read=$(read_field new_name)
-  [[ "$last_read" == *"M"$'\xc3\xbc'"ller"* ]]
-}
-
 expect_field() {
   last_read=""
   local deadline=$((SECONDS + 30))
@@ -207,17 +202,14 @@ case "$scenario" in
     click_artist
     xdotool key --clearmodifiers ctrl+v
     sleep 0.5
-    wait_for 30 "the artist in the preview" new_name_has_artist
-    preview=$last_read
+    beatles_new="EN  M"$'\xc3\xbc'"ller -- Beatles -- Let It Be - live.mp3"
+    abba_new="EN  M"$'\xc3\xbc'"ller -- ABBA -- Waterloo.mp3"
+    expect_field new_name "$beatles_new"
     click_artist
     xdotool key Return
     wait_program_end
-    [ -f "$preview" ] || fail "no file named like the preview '$preview'; have: $(ls)"
-    [ "$(cat "$preview")" = beatles ] || fail "'$preview' does not hold the first file's content"
-    [ ! -e "03 - the beatles - let it be (live).mp3" ] || fail "the first file kept its name"
-    [ ! -e "abba - waterloo.mp3" ] || fail "the second file kept its name"
-    [ "$(ls | wc -l)" -eq 2 ] || fail "expected two files, have: $(ls)"
-    [ "$(ls | grep -c "^EN  M"$'\xc3\xbc'"ller -- .*\.mp3\$")" -eq 2 ] || fail "renamed files lack the artist: $(ls)"
+    [ "$(ls | LC_ALL=C sort)" = "$(printf '%s\n' "$abba_new" "$beatles_new" | LC_ALL=C sort)" ] || fail "after the rename: $(ls)"
+    [ "$(cat "$beatles_new")" = beatles ] && [ "$(cat "$abba_new")" = abba ] || fail "contents moved between files"
     ;;
   escape | close)
     # Escape, or the system close command: no file is touched.
