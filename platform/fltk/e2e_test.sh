@@ -5,7 +5,8 @@
 # and then checks the directory.
 #
 # Usage: e2e_test.sh SCENARIO
-#   SCENARIO: preview | rename | cancel | wm_close | strip_tags | no_files
+#   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
+#             wm_close | strip_tags | no_files
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go).
 set -euo pipefail
@@ -19,9 +20,9 @@ rm -f "$shots/$scenario"-failed.png
 
 # Independent of the user's locale; the program's texts are tested in UTF-8.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
-# X and font libraries keep allocations until exit; only the program's own
-# faults matter here.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# In a sanitizer build: the font caches of Xft, fontconfig and FLTK live
+# until exit by design; every other leak still fails the run.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 work=$(mktemp -d)
 dir=$work/files
@@ -243,6 +244,40 @@ case "$scenario" in
     expect_exit
     expect_listing "EN  Ärzte -- Zugabe.mp3" "EN  Ärzte -- Beatles -- Let It Be - live.mp3" "readme.txt"
     expect_unchanged "readme.txt"
+    ;;
+
+  enter_on_cancel)
+    # Enter on a focused button presses that button: here "Abbruch", so
+    # nothing is renamed although the options would rename the file.
+    write_mp3 "$dir/$beatles" audio
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Beatles -- Let It Be - live.MP"
+    focus_control 2
+    press Return
+    expect_exit
+    expect_listing "$beatles"
+    expect_unchanged "$beatles"
+    ;;
+
+  space_on_ok)
+    # Space on the focused "ok" button confirms.
+    write_mp3 "$dir/$beatles" audio
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    xdotool windowfocus --sync "$window"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Beatles -- Let It Be - live.MP"
+    focus_control 1
+    press space
+    expect_exit
+    expect_listing "EN  Beatles -- Let It Be - live.MP"
     ;;
 
   cancel)
