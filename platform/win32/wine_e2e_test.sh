@@ -168,6 +168,11 @@ field_is() {
   [ "$got" = "$2" ]
 }
 
+new_name_shown() {
+  last_read=$(read_field new_name)
+  [ -n "$last_read" ] && [ "$last_read" != "abba - waterloo.mp3" ]
+}
+
 expect_field() {
   last_read=""
   local deadline=$((SECONDS + 30))
@@ -236,8 +241,8 @@ case "$scenario" in
     start_program
     wait_main_window
     expect_field old_name "abba - waterloo.mp3"
-    preview=$(read_field new_name)
-    [ -n "$preview" ] && [ "$preview" != "abba - waterloo.mp3" ] || fail "no new name in the preview: '$preview'"
+    wait_for 30 "a new name in the preview" new_name_shown
+    preview=$last_read
     xdotool key Return
     wait_program_end
     [ -f "$preview" ] || fail "no copy named '$preview'; have: $(ls)"
