@@ -3,6 +3,7 @@
 // the source as it was.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,19 @@ TEST(WriteFaultsTest, SourceShrinkingDuringTheCopyFailsCleanly) {
     platform::CloseInputFile(&source);
     EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
   }
+}
+
+TEST(WriteFaultsTest, SourceThatIsNoPlainFileIsLeftAlone) {
+  // A pipe (which would block a reader) or a symbolic link under the old name.
+  testing_support::ScopedWorkDir dir;
+  ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
+  WriteFile("target.mp3", Id3v2(3, 0, 100) + Frames(kMpeg1, 10));
+  ASSERT_EQ(symlink("target.mp3", "link.mp3"), 0);
+  RunCounters counters;
+  StripTags("pipe.mp3", "new pipe.mp3", counters);
+  StripTags("link.mp3", "new link.mp3", counters);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"link.mp3", "pipe.mp3", "target.mp3"}));
+  EXPECT_EQ(counters.TagsDeleted, 0);
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ bool PublishNoReplace(const std::string& temp, const std::string& name) {
 
 bool OpenInputFile(const std::string& name, InputFile* file) {
   if (!IsPlainEntryName(name)) return false;
-  const int fd = open(NativeName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Not blocking: a pipe that took the name since the scan must not hang the run.
+  const int fd = open(NativeName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
