@@ -176,13 +176,16 @@ bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t en
   std::wstring temp;
   HANDLE out = CreateTemporary(&temp);
   if (out == INVALID_HANDLE_VALUE) return false;
-  bool ok = CopyRange(Handle(source), out, start, end) && FlushFileBuffers(out);
+  // Replacing the source itself, the new content must be on the disk before
+  // the old one goes; a new name leaves the source as it was anyway.
+  const bool replacing = state == OutputName::SameFile;
+  bool ok = CopyRange(Handle(source), out, start, end) && (!replacing || FlushFileBuffers(out));
   ok = CloseHandle(out) && ok;
   // The published file is an ordinary visible one.
   ok = ok && SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
   const std::wstring target = WideText(name);
   if (ok) {
-    ok = state == OutputName::SameFile ? ReplaceSameFile(temp, target)
+    ok = replacing ? ReplaceSameFile(temp, target)
                                        : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
   }
   if (!ok) DeleteFileW(temp.c_str());
