@@ -103,7 +103,9 @@ TEST(Win32FilesTest, RenameNeverReplacesAndRefusesAlteredNames) {
   EXPECT_EQ(GetFileAttributesW(L"M\x00FCller.mp3") != INVALID_FILE_ATTRIBUTES, true);
   // A change of case only is a rename of the file itself.
   EXPECT_TRUE(RenameNoReplace("b.mp3", "B.mp3"));
-  EXPECT_EQ(ListNames(), (std::vector<std::string>{RunningUnderWine() ? "b.mp3" : "B.mp3", "M\xFCller.mp3"}));
+  std::vector<std::string> expected = {RunningUnderWine() ? "b.mp3" : "B.mp3", "M\xFCller.mp3"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListNames(), expected);
 }
 
 TEST(Win32FileIoTest, OpenNeverCreatesAndReadsAtOffsets) {
