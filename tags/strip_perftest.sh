@@ -46,6 +46,8 @@ for i in $(seq -w 1 "$count"); do
 done
 file_bytes=$(stat -c %s base.mp3)
 
+calc() { awk "BEGIN { print $1 }"; }
+
 # Wall-clock and CPU seconds (user + system) of one command.
 measure() {
   local start end
@@ -57,7 +59,7 @@ measure() {
   fi
   end=$(date +%s.%N)
   read -r user sys < cpu.txt
-  echo "$(echo "$end - $start" | bc -l) $(echo "$user + $sys" | bc -l)"
+  echo "$(calc "$end - $start") $(calc "$user + $sys")"
 }
 best() { printf '%s\n' "$@" | sort -g | head -1; }
 median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
@@ -104,7 +106,7 @@ cp_rss=$(max_rss_kib cp big.mp3 big_copy.mp3)
 big_in=$(stat -c %s big.mp3)
 rm -f big.mp3 big_copy.mp3
 
-total_mb=$(echo "$count * $file_bytes / 1000000" | bc -l)
+total_mb=$(calc "$count * $file_bytes / 1000000")
 row() {  # name, wall times..., then "--", cpu times...
   local name=$1; shift
   local walls=() cpus=()
@@ -112,18 +114,18 @@ row() {  # name, wall times..., then "--", cpu times...
   cpus=("$@")
   local wall_best; wall_best=$(best "${walls[@]}")
   printf '  %-8s wall best %6.3f s (%5.0f MB/s), median %6.3f s;  cpu best %6.3f s, median %6.3f s\n' \
-    "$name" "$wall_best" "$(echo "$total_mb / $wall_best" | bc -l)" "$(median "${walls[@]}")" \
+    "$name" "$wall_best" "$(calc "$total_mb / $wall_best")" "$(median "${walls[@]}")" \
     "$(best "${cpus[@]}")" "$(median "${cpus[@]}")"
   printf '           rounds, wall: %s\n' "$(printf '%.3f ' "${walls[@]}")"
 }
 printf 'files: %d x %.2f MB, tagged (%.0f MB in all); %d rounds each, page cache warm\n' \
-  "$count" "$(echo "$file_bytes / 1000000" | bc -l)" "$total_mb" "$rounds"
+  "$count" "$(calc "$file_bytes / 1000000")" "$total_mb" "$rounds"
 row cp "${cp_wall[@]}" -- "${cp_cpu[@]}"
 row strip "${strip_wall[@]}" -- "${strip_cpu[@]}"
 printf '  strip / cp: wall (best) %.2f, wall (median) %.2f, cpu (best) %.2f   (goal: at most 1.10)\n' \
-  "$(echo "$(best "${strip_wall[@]}") / $(best "${cp_wall[@]}")" | bc -l)" \
-  "$(echo "$(median "${strip_wall[@]}") / $(median "${cp_wall[@]}")" | bc -l)" \
-  "$(echo "$(best "${strip_cpu[@]}") / $(best "${cp_cpu[@]}")" | bc -l)"
+  "$(calc "$(best "${strip_wall[@]}") / $(best "${cp_wall[@]}")")" \
+  "$(calc "$(median "${strip_wall[@]}") / $(median "${cp_wall[@]}")")" \
+  "$(calc "$(best "${strip_cpu[@]}") / $(best "${cp_cpu[@]}")")"
 printf 'one file of %d bytes (1 GiB + ID3v1), stripped to %d bytes\n' "$big_in" "$big_out"
-printf '  %-28s %8.1f MiB    (goal: under 16 MiB)\n' "peak memory, strip" "$(echo "$strip_rss / 1024" | bc -l)"
-printf '  %-28s %8.1f MiB\n' "peak memory, cp" "$(echo "$cp_rss / 1024" | bc -l)"
+printf '  %-28s %8.1f MiB    (goal: under 16 MiB)\n' "peak memory, strip" "$(calc "$strip_rss / 1024")"
+printf '  %-28s %8.1f MiB\n' "peak memory, cp" "$(calc "$cp_rss / 1024")"
