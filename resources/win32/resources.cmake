@@ -35,4 +35,8 @@ function(mp3tidy_add_win32_resources target)
   target_sources(${target} PRIVATE ${out}/mp3tidy.rc ${out}/icons.rc)
   set_source_files_properties(${out}/icons.rc PROPERTIES HEADER_FILE_ONLY TRUE)
   target_include_directories(${target} PRIVATE ${out})
+  if(MSVC)
+    # The manifest is the one in the resources, not one the linker makes.
+    target_link_options(${target} PRIVATE /MANIFEST:NO)
+  endif()
 endfunction()
