@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds with warnings as errors and runs every
 # test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test again.
+# and runs every test again; last, cross-builds the Windows program with
+# mingw-w64 and runs its tests, end-to-end ones included, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
