@@ -213,6 +213,10 @@ case "$scenario" in
     expect_field 16 "$beatles"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 68; press space        # Dateityp ändern in 'MP': off
+    # Blanks around a pasted text belong to the option (a text to delete
+    # that no name holds).
+    paste_into 14 "  nirgends "
+    expect_field 14 "  nirgends "
     expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
     screenshot
     press Escape

@@ -56,7 +56,7 @@ using platform::ControlKind;
 // The stand-in for the dialog font of the original design (a small sans
 // serif): Helvetica maps to the desktop's sans font through fontconfig.
 constexpr Fl_Font kFont = FL_HELVETICA;
-constexpr Fl_Fontsize kFontSize = 12;
+constexpr Fl_Fontsize kFontSize = 11;
 
 // Each 0x01 byte of a text (the progress bar) is drawn as a solid block two
 // dialog units wide, so a full bar of 226 blocks fills its 459-unit field.
