@@ -269,7 +269,8 @@ TEST_F(DriverTest, UmlautNamesAreRenamedToCorrectlyEncodedNames) {
   RenameOptions options = DefaultOptions();
   options.ArtistPrefix = "M\xFCller";
   const std::string expected = ComputeNewName("\xC4rger.mp3", options);
-  ASSERT_NE(expected.find("M\xFCller"), std::string::npos);
+  ASSERT_NE(expected.find('\xFC'), std::string::npos);
+  ASSERT_NE(expected.find('\xC4'), std::string::npos);
   EXPECT_EQ(ListNames(), std::vector<std::string>{expected});
   EXPECT_EQ(ReadFile(expected), "a");
 }
