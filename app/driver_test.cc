@@ -66,6 +66,18 @@ TEST_F(DriverTest, OneFilePreviewThenConfirmRenamesItAndClosesTheWindow) {
   EXPECT_TRUE(headless::ErrorBoxes().empty());
 }
 
+TEST_F(DriverTest, RoadOfOneFileFromScanToRename) {
+  WriteFile("03 - the beatles - let it be (live).mp3", "song");
+  At(1, ActionKind::Toggle, 53);  // "EN  Englisch allg."
+  TurnTypeMPOff();
+  TurnDeleteTagOff();
+  At(PassPump(1), ActionKind::Enter);
+  RunProgram();
+  EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).at(0), "EN  Beatles -- Let It Be - live.mp3");
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"EN  Beatles -- Let It Be - live.mp3"});
+  EXPECT_EQ(ReadFile("EN  Beatles -- Let It Be - live.mp3"), "song");
+}
+
 TEST_F(DriverTest, CaptionAndInitialControls) {
   WriteFile("a.mp3", "");
   At(PassPump(1), ActionKind::Escape);
