@@ -36,6 +36,40 @@ bool PumpUntil(Done done) {
   return done();
 }
 
+// The icons are made from XPM images at build time: every pixel has to land
+// in its place, in its colour, and the "None" pixels have to be see-through.
+TEST(Win32IconTest, IconPixelsAreTheXpmPixels) {
+  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"test_pattern", IMAGE_ICON, 0, 0, 0));
+  ASSERT_NE(icon, nullptr);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 4;
+  info.bmiHeader.biHeight = -2;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(canvas, nullptr);
+  HGDIOBJ old = SelectObject(dc, canvas);
+  const COLORREF background = RGB(255, 0, 255);
+  HBRUSH brush = CreateSolidBrush(background);
+  RECT all = {0, 0, 4, 2};
+  FillRect(dc, &all, brush);
+  ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 4, 2, 0, nullptr, DI_NORMAL));
+  const COLORREF expected[2][4] = {
+      {RGB(255, 0, 0), RGB(0, 192, 0), RGB(0, 0, 255), background},
+      {background, RGB(255, 0, 0), RGB(128, 128, 128), RGB(0, 0, 255)},
+  };
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dc, x, y), expected[y][x]) << x << "," << y;
+  SelectObject(dc, old);
+  DeleteObject(brush);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  DestroyIcon(icon);
+}
+
 class Win32WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,17 +1,19 @@
-# mp3tidy_add_win32_resources(target): compiles the program's resources into
-# target. The icons are made at build time from the same XPM images as the
-# Linux program's.
+# mp3tidy_add_win32_resources(target [EXTRA_ICONS name xpm ...]): compiles
+# the program's resources into target. The icons are made at build time from
+# the same XPM images as the Linux program's.
 set(MP3TIDY_WIN32_RESOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(MP3TIDY_XPM_DIR ${PROJECT_SOURCE_DIR}/resources CACHE PATH "Where the XPM images of the icons are")
 
 function(mp3tidy_add_win32_resources target)
+  cmake_parse_arguments(ARG "" "" "EXTRA_ICONS" ${ARGN})
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
   # Resource name and XPM image, in the order of the icon resource ids.
   set(icons
     0-ICON ${MP3TIDY_XPM_DIR}/mp3tidy.xpm
     ORB ${MP3TIDY_XPM_DIR}/orb.xpm
     KREUZ_rt ${MP3TIDY_XPM_DIR}/kreuz_rt.xpm
-    HAKEN_gr ${MP3TIDY_XPM_DIR}/haken_gr.xpm)
+    HAKEN_gr ${MP3TIDY_XPM_DIR}/haken_gr.xpm
+    ${ARG_EXTRA_ICONS})
   set(args "")
   set(files "")
   set(count 0)
