@@ -86,6 +86,11 @@ find_window() {
   echo "$id"
 }
 
+# Gives the window the keyboard focus (no window manager does it here).
+focus_window() {
+  timeout 20 xdotool windowfocus --sync "$1" || fail "window $1 does not take the focus"
+}
+
 program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 expect_exit() {
@@ -209,7 +214,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     expect_field 16 "$beatles"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 68; press space        # Dateityp ändern in 'MP': off
@@ -235,7 +240,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 68; press space        # Dateityp ändern in 'MP': off
     focus_control 69; press space        # ID3-Tag löschen: off
@@ -257,7 +262,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 69; press space        # ID3-Tag löschen: off
     expect_field 17 "EN  Beatles -- Let It Be - live.MP"
@@ -274,7 +279,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 69; press space        # ID3-Tag löschen: off
     expect_field 17 "EN  Beatles -- Let It Be - live.MP"
@@ -289,7 +294,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     expect_field 16 "$beatles"
     focus_control 53; press space
     screenshot
@@ -306,7 +311,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     expect_field 16 "$beatles"
     screenshot
     "$MP3TIDY_WM_CLOSE" "$window"
@@ -323,7 +328,7 @@ case "$scenario" in
     remember_files
     start_program
     window=$(find_window "$caption")
-    xdotool windowfocus --sync "$window"
+    focus_window "$window"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 68; press space        # Dateityp ändern in 'MP': off
     expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
@@ -343,7 +348,7 @@ case "$scenario" in
     remember_files
     start_program
     box=$(find_window "Fehler #1002")
-    xdotool windowfocus --sync "$box"
+    focus_window "$box"
     screenshot
     put_clipboard "(nothing copied)"
     press ctrl+c

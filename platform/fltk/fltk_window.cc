@@ -287,17 +287,15 @@ int DispatchEvent(int event, Fl_Window* window) {
   return Fl::handle_(event, window);
 }
 
-bool OpenDisplay() {
+// Without an X display FLTK reports it and ends the program, before any
+// file is touched.
+void OpenDisplay() {
   Session& s = S();
-  if (!s.display_open) {
-    // Without an X display FLTK reports it and ends the program before any
-    // file is touched.
-    fl_open_display();
-    Fl::visible_focus(1);
-    Fl::event_dispatch(DispatchEvent);
-    s.display_open = true;
-  }
-  return true;
+  if (s.display_open) return;
+  fl_open_display();
+  Fl::visible_focus(1);
+  Fl::event_dispatch(DispatchEvent);
+  s.display_open = true;
 }
 
 void ApplyFont(Fl_Widget* widget) {
@@ -358,7 +356,8 @@ namespace platform {
 
 void CreateDialogFrame(const std::string& caption, int width_du, int height_du) {
   Session& s = S();
-  if (s.exists || !OpenDisplay()) return;
+  if (s.exists) return;
+  OpenDisplay();
   g_base = fltk_window::MeasureDialogBase(kFont, kFontSize);
   const int width = fltk_window::DuToPixelsX(g_base, width_du);
   const int height = fltk_window::DuToPixelsY(g_base, height_du);
