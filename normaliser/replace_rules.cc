@@ -8,6 +8,24 @@ namespace {
 
 constexpr std::size_t kWords = kMaxRuleRows / 64;
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Non-zero when some byte of v is zero.
+std::uint64_t HasZeroByte(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+bool MatchesAt(const char* t, const char* f, std::size_t k) {
+  std::size_t j = 0;
+  while (j < k && t[j] == f[j]) ++j;
+  return j == k;
+}
+
 // The first row at or after `from` that belongs to the set; kMaxRuleRows if none.
 std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
   for (std::size_t w = from / 64; w < kWords; ++w) {
@@ -71,6 +89,36 @@ bool ReplaceAllInBuffer(Text& text, std::string_view search, std::string_view re
 
 }  // namespace
 
+std::size_t FindText(std::string_view text, std::string_view search, std::size_t from) {
+  const std::size_t n = text.size();
+  const std::size_t k = search.size();
+  if (k == 0 || k > n || from > n - k) return std::string_view::npos;
+  const char* t = text.data();
+  const char* f = search.data();
+  const std::size_t last = n - k;  // the last position where the text can start
+  const std::uint64_t first = kOnes * static_cast<unsigned char>(f[0]);
+  const std::uint64_t second = kOnes * static_cast<unsigned char>(k > 1 ? f[1] : f[0]);
+  const std::size_t next = k > 1 ? 1 : 0;
+  // Eight positions at a time; the last block may overlap the one before it
+  // (those positions held no match, so testing them again changes nothing).
+  // Each block reads bytes up to last + 8 - 1 + next, inside the text.
+  std::size_t i = from;
+  while (i <= last) {
+    if (last - i < 7) {
+      if (last < 7 || last - 7 < from) break;  // fewer than eight positions in all
+      i = last - 7;
+    }
+    if (HasZeroByte((Load8(t + i) ^ first) | (Load8(t + i + next) ^ second)) != 0)
+      for (std::size_t j = i; j < i + 8; ++j)
+        if (MatchesAt(t + j, f, k)) return j;
+    if (i == last - 7) return std::string_view::npos;
+    i += 8;
+  }
+  for (; i <= last; ++i)
+    if (MatchesAt(t + i, f, k)) return i;
+  return std::string_view::npos;
+}
+
 bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view replacement, Text& spare) {
   std::size_t first = 0;
   std::size_t last_end = 0;
@@ -113,19 +161,25 @@ RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule
   RuleRowSet found;
   const std::size_t n = text.size();
   if (to > n) to = n;
+  if (from >= to) return found;
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t p = from;
-  // Eight start positions at a time, without a branch per byte: most blocks
-  // hold no pair with which a row begins.
-  constexpr std::size_t kBlock = 8;
-  for (; p + kBlock < n && p + kBlock <= to; p += kBlock) {
-    unsigned hit = 0;
-    for (std::size_t k = 0; k < kBlock; ++k) hit |= m.PairFirst[bytes[p + k]] & m.PairSecond[bytes[p + k + 1]];
-    if (hit == 0) continue;
-    for (std::size_t k = 0; k < kBlock; ++k)
-      if ((m.PairFirst[bytes[p + k]] & m.PairSecond[bytes[p + k + 1]]) != 0) CheckPosition(bytes, n, p + k, rules, m, found);
+  // After the byte at index i, lane k of `state` has a 0 for the groups
+  // whose first k + 1 bytes fit a match starting at i - k; a 0 in lane 3
+  // marks a candidate. Each byte costs a shift and an or on the chain.
+  constexpr std::uint64_t kNoCandidate = 0xFFFF;
+  std::uint64_t state = ~std::uint64_t{0};
+  const std::size_t last = to + 3 < n ? to + 3 : n;
+  for (std::size_t i = from; i < last; ++i) {
+    state = (state << 16) | m.ShiftOr[bytes[i]];
+    if ((state >> 48) != kNoCandidate) CheckPosition(bytes, n, i - 3, rules, m, found);
   }
-  for (; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found);
+  // Starts within three bytes of the end, tested against "past the end".
+  if (last == n) {
+    for (std::size_t i = n; i < to + 3; ++i) {
+      state = (state << 16) | m.ShiftOr[256];
+      if ((state >> 48) != kNoCandidate) CheckPosition(bytes, n, i - 3, rules, m, found);
+    }
+  }
   return found;
 }
 

@@ -31,30 +31,10 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
 
 // The first position at or after `from` where `search` lies in `text`, or
 // std::string_view::npos; an empty search text is never found. Names are
-// short, so a plain loop beats the library's memchr and memcmp calls here.
-inline std::size_t FindText(std::string_view text, std::string_view search, std::size_t from = 0) {
-  const std::size_t n = text.size();
-  const std::size_t k = search.size();
-  if (k == 0 || k > n) return std::string_view::npos;
-  const char* t = text.data();
-  const char* f = search.data();
-  const char first = f[0];
-  if (k == 1) {
-    for (std::size_t i = from; i < n; ++i)
-      if (t[i] == first) return i;
-    return std::string_view::npos;
-  }
-  // Test the first two bytes together: a blank alone is common in names, a
-  // blank and a hyphen are not.
-  const char second = f[1];
-  for (std::size_t i = from; i + k <= n; ++i) {
-    if (((t[i] ^ first) | (t[i + 1] ^ second)) != 0) continue;
-    std::size_t j = 2;
-    while (j < k && t[i + j] == f[j]) ++j;
-    if (j == k) return i;
-  }
-  return std::string_view::npos;
-}
+// short, so this beats the library's memchr and memcmp calls: it tests the
+// first two bytes of eight positions at a time and looks closer only where
+// one of them fits.
+std::size_t FindText(std::string_view text, std::string_view search, std::size_t from = 0);
 
 inline constexpr std::size_t kMaxRuleRows = 128;
 // How many leading bytes of a search text the row filter looks at; longer
@@ -78,13 +58,13 @@ struct RuleMatcher {
   std::array<std::uint8_t, 256> LeadingByteMap{};
   // Bytes with which some scanned row's search text begins.
   std::array<std::uint8_t, 256> StartsRow{};
-  // A cheap first test on a pair of bytes: PairFirst[b] names (as one bit)
-  // the group of rows whose search text begins with b, PairSecond[b] the
-  // groups with a row whose second byte is b (or that has none), so
-  // PairFirst[x] & PairSecond[y] is non-zero exactly when some row begins
-  // with x followed by y.
-  std::array<std::uint8_t, 256> PairFirst{};
-  std::array<std::uint8_t, 256> PairSecond{};
+  // A first test over four bytes, one table look-up per byte (shift-or):
+  // the rows are grouped by their first two bytes, at most 16 groups, one bit
+  // each. Lane k (bits 16k to 16k+15) of ShiftOr[b] has a 0 for the groups
+  // that allow b at offset k of a match; entry 256 stands for "past the
+  // end", which only rows shorter than the offset allow. The test can let
+  // through positions that do not match; it never turns away one that does.
+  std::array<std::uint64_t, 257> ShiftOr{};
   std::size_t LongestSearch = 0;
   std::array<std::uint8_t, 256> ClassOf{};
   // Level[k][c]: the rows that still match when the byte at offset k has
@@ -141,21 +121,38 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
     ++first;
   }
   m.FirstScannedRow = first;
+  for (auto& entry : m.ShiftOr) entry = ~std::uint64_t{0};
 
   std::size_t classes = 1;
   std::size_t groups = 0;
+  std::array<char, 16> group_first{};
+  std::array<char, 16> group_second{};
+  std::array<bool, 16> group_short{};
   for (std::size_t row = first; row < N; ++row) {
     const std::string_view search = rules[row].Search;
     if (search.empty()) throw std::logic_error("empty search text");
     const auto first_byte = static_cast<std::uint8_t>(search[0]);
     m.StartsRow[first_byte] = 1;
-    if (m.PairFirst[first_byte] == 0) {
-      if (groups == 8) throw std::logic_error("too many first bytes for the pair test");
-      m.PairFirst[first_byte] = static_cast<std::uint8_t>(1u << groups++);
+    std::size_t group = 0;
+    while (group < groups && !(group_first[group] == search[0] &&
+                               (search.size() < 2 ? group_second[group] == 0 && group_short[group]
+                                                  : !group_short[group] && group_second[group] == search[1])))
+      ++group;
+    if (group == groups) {
+      if (groups == 16) throw std::logic_error("too many leading byte pairs for the shift-and test");
+      group_first[group] = search[0];
+      group_second[group] = search.size() < 2 ? 0 : search[1];
+      group_short[group] = search.size() < 2;
+      ++groups;
     }
-    for (std::size_t second = 0; second < 256; ++second)
-      if (search.size() < 2 || static_cast<std::uint8_t>(search[1]) == second)
-        m.PairSecond[second] = static_cast<std::uint8_t>(m.PairSecond[second] | m.PairFirst[first_byte]);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::uint64_t bit = std::uint64_t{1} << (16 * k + group);
+      if (search.size() <= k) {
+        for (auto& entry : m.ShiftOr) entry &= ~bit;
+      } else {
+        m.ShiftOr[static_cast<std::uint8_t>(search[k])] &= ~bit;
+      }
+    }
     if (search.size() > m.LongestSearch) m.LongestSearch = search.size();
     for (std::size_t k = 0; k < search.size() && k < kFilterDepth; ++k) {
       const auto b = static_cast<std::uint8_t>(search[k]);

@@ -19,15 +19,21 @@ constexpr std::array<std::string_view, 3> kWordStartPrefixes = {"CO", "EN", "XM"
 
 constexpr std::string_view kSeparator = " -- ";
 
+// Byte-wise comparisons: these run for every name, and a library compare
+// call costs more than the four bytes it compares.
 bool IsUmlautCategory(std::string_view CategoryCode) {
+  if (CategoryCode.size() != 4) return false;
   for (std::string_view code : kUmlautCategories)
-    if (CategoryCode == code) return true;
+    if (CategoryCode[0] == code[0] && CategoryCode[1] == code[1] && CategoryCode[2] == code[2] &&
+        CategoryCode[3] == code[3])
+      return true;
   return false;
 }
 
 bool RaisesWordStarts(std::string_view CategoryPrefix) {
+  if (CategoryPrefix.size() < 2) return false;
   for (std::string_view start : kWordStartPrefixes)
-    if (CategoryPrefix.substr(0, 2) == start) return true;
+    if (CategoryPrefix[0] == start[0] && CategoryPrefix[1] == start[1]) return true;
   return false;
 }
 
@@ -52,22 +58,41 @@ struct UmlautPairMap {
 };
 constexpr UmlautPairMap kUmlautPairs;
 
-// UpperCaseByte and LowerCaseByte as tables this file can inline.
+// UpperCaseByte and LowerCaseByte as tables this file can inline, and
+// paired so that a computed 0 or 1 picks the map without a branch.
 struct CaseMaps {
   std::array<unsigned char, 256> Upper{};
-  std::array<unsigned char, 256> Lower{};
+  std::array<unsigned char, 512> LowerOrUpper{};  // [0..255] lower, [256..511] upper
+  std::array<unsigned char, 512> KeepOrUpper{};   // [0..255] unchanged, [256..511] upper
 };
 const CaseMaps kCaseMaps = [] {
   CaseMaps maps;
   for (int c = 0; c < 256; ++c) {
-    maps.Upper[c] = UpperCaseByte(static_cast<unsigned char>(c));
-    maps.Lower[c] = LowerCaseByte(static_cast<unsigned char>(c));
+    const auto byte = static_cast<unsigned char>(c);
+    maps.Upper[c] = UpperCaseByte(byte);
+    maps.LowerOrUpper[c] = LowerCaseByte(byte);
+    maps.LowerOrUpper[256 + c] = UpperCaseByte(byte);
+    maps.KeepOrUpper[c] = byte;
+    maps.KeepOrUpper[256 + c] = UpperCaseByte(byte);
   }
   return maps;
 }();
 
+// 1 for the bytes after which title case raises a letter (a blank), and
+// after which a word start is raised (a blank or "(").
+constexpr std::array<unsigned char, 256> kRaisesNext = [] {
+  std::array<unsigned char, 256> raises{};
+  raises[' '] = 1;
+  return raises;
+}();
+constexpr std::array<unsigned char, 256> kWordBreak = [] {
+  std::array<unsigned char, 256> breaks{};
+  breaks[' '] = 1;
+  breaks['('] = 1;
+  return breaks;
+}();
+
 char Upper(char c) { return static_cast<char>(kCaseMaps.Upper[static_cast<unsigned char>(c)]); }
-char Lower(char c) { return static_cast<char>(kCaseMaps.Lower[static_cast<unsigned char>(c)]); }
 
 void ApplyUmlautRules(Text& WorkName, Text& spare) {
   char* data = WorkName.data();
@@ -94,24 +119,48 @@ const std::array<ReplaceRule, 7> UmlautRules = kUmlautRules;
 void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix, std::string_view CategoryCode,
                                 Text& NewName, Text& spare) {
   if (IsUmlautCategory(CategoryCode)) ApplyUmlautRules(WorkName, spare);
+  const std::string_view work = WorkName;
 
   // One separator between artist and title. Bare hyphens only become
   // separators when the name has none: then every hyphen does.
-  const bool had_spaced_hyphen = ReplaceAllInPlace(WorkName, " - ", kSeparator, spare);
-  if (!had_spaced_hyphen && FindText(WorkName, kSeparator) == std::string_view::npos)
-    ReplaceAllInPlace(WorkName, "-", kSeparator, spare);
+  std::string_view search = " - ";
+  if (FindText(work, search) == std::string_view::npos) search = FindText(work, kSeparator) == std::string_view::npos ? "-" : "";
 
-  // Leading numbering and punctuation: everything below "A" goes.
+  // Leading numbering and punctuation: everything below "A" goes. The
+  // separator is made of such bytes, so the first byte that stays is the
+  // same before and after the separators are written, and no separator
+  // reaches across it: the name can be cut first and written after.
   std::size_t start = 0;
-  while (start < WorkName.size() && static_cast<unsigned char>(WorkName[start]) < 65) ++start;
-  if (WorkName.size() - start >= 4) {
-    const char* w = WorkName.data() + start;
-    if (Upper(w[0]) == 'T' && Upper(w[1]) == 'H' && Upper(w[2]) == 'E' && w[3] == ' ')
-      start += 4;
-  }
+  while (start < work.size() && static_cast<unsigned char>(work[start]) < 65) ++start;
 
-  NewName.assign(CategoryPrefix);
-  NewName.append(WorkName, start, Text::npos);
+  // The prefix, then the rest of the name with its separators written out,
+  // straight into NewName.
+  const std::string_view rest = work.substr(start);
+  const std::size_t most = search.empty() ? rest.size() : rest.size() / search.size() * kSeparator.size() + rest.size() % search.size();
+  NewName.resize(CategoryPrefix.size() + most);
+  char* out = NewName.data();
+  CategoryPrefix.copy(out, CategoryPrefix.size());
+  std::size_t length = CategoryPrefix.size();
+  std::size_t read = 0;
+  if (!search.empty()) {
+    for (std::size_t q = FindText(rest, search); q != std::string_view::npos; q = FindText(rest, search, read)) {
+      rest.copy(out + length, q - read, read);
+      length += q - read;
+      kSeparator.copy(out + length, kSeparator.size());
+      length += kSeparator.size();
+      read = q + search.size();
+    }
+  }
+  rest.copy(out + length, rest.size() - read, read);
+  length += rest.size() - read;
+  NewName.resize(length);
+
+  // A leading "THE " (any case) goes, once.
+  const std::size_t body = CategoryPrefix.size();
+  if (length - body >= 4) {
+    const char* w = NewName.data() + body;
+    if (Upper(w[0]) == 'T' && Upper(w[1]) == 'H' && Upper(w[2]) == 'E' && w[3] == ' ') NewName.erase(body, 4);
+  }
 
   char* name = NewName.data();
   const std::size_t n = NewName.size();
@@ -119,12 +168,12 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   if (separator != std::string_view::npos) {
     // Title case up to and including the separator's first blank. "Mc" is
     // judged on the bytes as they were before this rewrite.
-    char before_previous = 0;
-    char previous = 0;
+    unsigned char before_previous = 0;
+    unsigned char previous = 0;
     for (std::size_t i = 0; i <= separator; ++i) {
-      const char c = name[i];
-      const bool raise = i < 3 || previous == ' ' || (before_previous == 'M' && previous == 'c');
-      name[i] = raise ? Upper(c) : Lower(c);
+      const auto c = static_cast<unsigned char>(name[i]);
+      const unsigned raise = (i < 3) | kRaisesNext[previous] | ((before_previous == 'M') & (previous == 'c'));
+      name[i] = static_cast<char>(kCaseMaps.LowerOrUpper[raise << 8 | c]);
       before_previous = previous;
       previous = c;
     }
@@ -134,13 +183,14 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   if (title_start < n) name[title_start] = Upper(name[title_start]);
 
   if (RaisesWordStarts(CategoryPrefix) && n > 0) {
-    // The byte before is read from a register, not back from the name: case
-    // changes never make or remove a blank or "(".
-    char previous = ' ';
+    // Without branches: a word start is raised through the upper half of
+    // KeepOrUpper. The byte before is read from a register, not back from
+    // the name: case changes never make or remove a blank or "(".
+    unsigned word_start = 1;
     for (std::size_t i = 0; i < n; ++i) {
-      const char c = name[i];
-      if (previous == ' ' || previous == '(') name[i] = Upper(c);
-      previous = c;
+      const auto c = static_cast<unsigned char>(name[i]);
+      name[i] = static_cast<char>(kCaseMaps.KeepOrUpper[word_start << 8 | c]);
+      word_start = kWordBreak[c];
     }
   }
 }
