@@ -109,10 +109,14 @@ bool ReplaceSameFile(const std::wstring& temp, const std::wstring& target) {
   const BOOL replaced = ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(),
                                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                                      nullptr);
-  const DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), 0);
-  DeleteFileW(backup.c_str());
-  return replaced != 0;
+  if (replaced) {
+    DeleteFileW(backup.c_str());
+    return true;
+  }
+  // The old file may have been moved aside already: put it back. Should
+  // that fail too, it stays under the backup name, never deleted.
+  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(backup.c_str(), target.c_str(), 0);
+  return false;
 }
 
 }  // namespace
