@@ -156,41 +156,88 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
 
 }  // namespace
 
-RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& m,
-                              std::size_t from, std::size_t to) {
+namespace {
+
+// The shift-or scan behind FindOccurringRules. With kMapBytes it also runs
+// the table's leading byte map over the text, in the same sweep: each byte is
+// mapped before the scan looks at it, and candidates are checked only after
+// the sweep, when the bytes they reach are mapped too.
+template <bool kMapBytes>
+RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rules, const RuleMatcher& m,
+                     std::size_t from, std::size_t to) {
   RuleRowSet found;
-  const std::size_t n = text.size();
   if (to > n) to = n;
   if (from >= to) return found;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  auto* bytes = reinterpret_cast<unsigned char*>(data);
   // After the byte at index i, lane k of `state` has a 0 for the groups
-  // whose first k + 1 bytes fit a match starting at i - k; a 0 in lane 3
-  // marks a candidate. Each byte costs a shift and an or on the chain.
-  constexpr std::uint64_t kNoCandidate = 0xFFFF;
+  // whose first k + 1 bytes fit a match starting at i - k; a 0 in the last
+  // lane marks a candidate.
+  constexpr std::size_t kReach = kShiftOrLanes - 1;
+  constexpr std::size_t kLaneBits = kShiftOrLaneBits;
+  constexpr std::size_t kLastLane = kLaneBits * kReach;
+  constexpr std::uint64_t kNoCandidate = (std::uint64_t{1} << kLaneBits) - 1;
+  constexpr std::size_t kMaxCandidates = 32;
+  std::array<std::size_t, kMaxCandidates> candidates;
+  std::size_t candidate_count = 0;
+  std::size_t check_all_from = n;  // where candidates no longer fit the list
+  const auto note = [&](std::size_t start) {
+    if (candidate_count < kMaxCandidates)
+      candidates[candidate_count++] = start;
+    else if (check_all_from == n)
+      check_all_from = start;
+  };
+  const auto next_byte = [&](std::size_t i) {
+    if constexpr (kMapBytes) bytes[i] = m.LeadingByteMap[bytes[i]];
+    return bytes[i];
+  };
+
   std::uint64_t state = ~std::uint64_t{0};
-  const std::size_t last = to + 3 < n ? to + 3 : n;
-  for (std::size_t i = from; i < last; ++i) {
-    state = (state << 16) | m.ShiftOr[bytes[i]];
-    if ((state >> 48) != kNoCandidate) CheckPosition(bytes, n, i - 3, rules, m, found);
-  }
-  // Starts within three bytes of the end, tested against "past the end".
-  if (last == n) {
-    for (std::size_t i = n; i < to + 3; ++i) {
-      state = (state << 16) | m.ShiftOr[256];
-      if ((state >> 48) != kNoCandidate) CheckPosition(bytes, n, i - 3, rules, m, found);
+  const std::size_t last = to + kReach < n ? to + kReach : n;
+  std::size_t i = from;
+  // Two bytes a step: the chain through `state` is one shift and one or.
+  for (; i + 1 < last; i += 2) {
+    const std::uint64_t a = m.ShiftOr[next_byte(i)];
+    const std::uint64_t b = m.ShiftOr[next_byte(i + 1)];
+    const std::uint64_t middle = (state << kLaneBits) | a;
+    state = (state << (2 * kLaneBits)) | (a << kLaneBits) | b;
+    if (((middle >> kLastLane) & (state >> kLastLane) & kNoCandidate) != kNoCandidate) {
+      if ((middle >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+      if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i + 1 - kReach);
     }
   }
+  for (; i < last; ++i) {
+    state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
+    if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+  }
+  // Starts near the end, tested against "past the end".
+  if (last == n) {
+    for (i = n; i < to + kReach; ++i) {
+      state = (state << kLaneBits) | m.ShiftOr[256];
+      if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+    }
+  }
+  if constexpr (kMapBytes)
+    for (; i < n; ++i) bytes[i] = m.LeadingByteMap[bytes[i]];
+
+  for (std::size_t c = 0; c < candidate_count; ++c) CheckPosition(bytes, n, candidates[c], rules, m, found);
+  for (std::size_t p = check_all_from; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found);
   return found;
+}
+
+}  // namespace
+
+RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& m,
+                              std::size_t from, std::size_t to) {
+  // The scan only writes when it maps bytes.
+  return ScanRules<false>(const_cast<char*>(text.data()), text.size(), rules, m, from, to);
 }
 
 void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Text& spare) {
   if (text.empty()) return;
-  if (m.FirstScannedRow > 0)
-    for (char& c : text) c = static_cast<char>(m.LeadingByteMap[static_cast<unsigned char>(c)]);
-
   // `present` holds every later row whose search text occurs in the text (and
   // perhaps a few that no longer do, which then simply find nothing).
-  RuleRowSet present = FindOccurringRules(text, rules, m);
+  RuleRowSet present = m.FirstScannedRow > 0 ? ScanRules<true>(text.data(), text.size(), rules, m, 0, text.size())
+                                             : ScanRules<false>(text.data(), text.size(), rules, m, 0, text.size());
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
     std::size_t first = 0;
     std::size_t last_end = 0;
@@ -203,7 +250,8 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
     // than the longest search text before the first one and before the end
     // of the last one.
     const std::size_t reach = m.LongestSearch - 1;
-    const RuleRowSet fresh = FindOccurringRules(text, rules, m, first > reach ? first - reach : 0, last_end);
+    const RuleRowSet fresh =
+        ScanRules<false>(text.data(), text.size(), rules, m, first > reach ? first - reach : 0, last_end);
     for (std::size_t w = 0; w < kWords; ++w) present.Words[w] |= fresh.Words[w];
   }
 }

@@ -37,6 +37,10 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
 std::size_t FindText(std::string_view text, std::string_view search, std::size_t from = 0);
 
 inline constexpr std::size_t kMaxRuleRows = 128;
+// The shift-or test: five lanes of twelve bits in one 64-bit word.
+inline constexpr std::size_t kShiftOrLanes = 5;
+inline constexpr std::size_t kShiftOrLaneBits = 12;
+inline constexpr std::size_t kShiftOrGroups = kShiftOrLaneBits;
 // How many leading bytes of a search text the row filter looks at; longer
 // search texts are compared in full once the filter lets them through.
 inline constexpr std::size_t kFilterDepth = 5;
@@ -58,9 +62,9 @@ struct RuleMatcher {
   std::array<std::uint8_t, 256> LeadingByteMap{};
   // Bytes with which some scanned row's search text begins.
   std::array<std::uint8_t, 256> StartsRow{};
-  // A first test over four bytes, one table look-up per byte (shift-or):
-  // the rows are grouped by their first two bytes, at most 16 groups, one bit
-  // each. Lane k (bits 16k to 16k+15) of ShiftOr[b] has a 0 for the groups
+  // A first test over five bytes, one table look-up per byte (shift-or):
+  // the rows are grouped by their first two bytes, at most 12 groups, one bit
+  // each. Lane k (bits 12k to 12k+11) of ShiftOr[b] has a 0 for the groups
   // that allow b at offset k of a match; entry 256 stands for "past the
   // end", which only rows shorter than the offset allow. The test can let
   // through positions that do not match; it never turns away one that does.
@@ -123,30 +127,48 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
   m.FirstScannedRow = first;
   for (auto& entry : m.ShiftOr) entry = ~std::uint64_t{0};
 
-  std::size_t classes = 1;
-  std::size_t groups = 0;
-  std::array<char, 16> group_first{};
-  std::array<char, 16> group_second{};
-  std::array<bool, 16> group_short{};
+  // Group the rows by their first two bytes. With more groups than the
+  // test has bits, the groups of the first byte that has the most of them
+  // become one, until they fit; a merged group lets more positions through.
+  std::array<int, N> key{};
   for (std::size_t row = first; row < N; ++row) {
     const std::string_view search = rules[row].Search;
     if (search.empty()) throw std::logic_error("empty search text");
-    const auto first_byte = static_cast<std::uint8_t>(search[0]);
-    m.StartsRow[first_byte] = 1;
-    std::size_t group = 0;
-    while (group < groups && !(group_first[group] == search[0] &&
-                               (search.size() < 2 ? group_second[group] == 0 && group_short[group]
-                                                  : !group_short[group] && group_second[group] == search[1])))
-      ++group;
-    if (group == groups) {
-      if (groups == 16) throw std::logic_error("too many leading byte pairs for the shift-and test");
-      group_first[group] = search[0];
-      group_second[group] = search.size() < 2 ? 0 : search[1];
-      group_short[group] = search.size() < 2;
-      ++groups;
+    key[row] = static_cast<std::uint8_t>(search[0]) * 257 + (search.size() < 2 ? 256 : static_cast<std::uint8_t>(search[1]));
+  }
+  std::array<int, N> groups{};
+  std::size_t group_count = 0;
+  for (;;) {
+    group_count = 0;
+    for (std::size_t row = first; row < N; ++row) {
+      bool seen = false;
+      for (std::size_t g = 0; g < group_count; ++g) seen = seen || groups[g] == key[row];
+      if (!seen) groups[group_count++] = key[row];
     }
-    for (std::size_t k = 0; k < 4; ++k) {
-      const std::uint64_t bit = std::uint64_t{1} << (16 * k + group);
+    if (group_count <= kShiftOrGroups) break;
+    int widest = -1;
+    std::size_t widest_count = 1;
+    for (int byte = 0; byte < 256; ++byte) {
+      std::size_t count = 0;
+      for (std::size_t g = 0; g < group_count; ++g) count += groups[g] / 257 == byte ? 1 : 0;
+      if (count > widest_count) {
+        widest = byte;
+        widest_count = count;
+      }
+    }
+    if (widest < 0) throw std::logic_error("too many first bytes for the shift-or test");
+    for (std::size_t row = first; row < N; ++row)
+      if (key[row] / 257 == widest) key[row] = widest * 257 + 256;
+  }
+
+  std::size_t classes = 1;
+  for (std::size_t row = first; row < N; ++row) {
+    const std::string_view search = rules[row].Search;
+    m.StartsRow[static_cast<std::uint8_t>(search[0])] = 1;
+    std::size_t group = 0;
+    while (groups[group] != key[row]) ++group;
+    for (std::size_t k = 0; k < kShiftOrLanes; ++k) {
+      const std::uint64_t bit = std::uint64_t{1} << (kShiftOrLaneBits * k + group);
       if (search.size() <= k) {
         for (auto& entry : m.ShiftOr) entry &= ~bit;
       } else {

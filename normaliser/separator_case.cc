@@ -124,7 +124,11 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   // One separator between artist and title. Bare hyphens only become
   // separators when the name has none: then every hyphen does.
   std::string_view search = " - ";
-  if (FindText(work, search) == std::string_view::npos) search = FindText(work, kSeparator) == std::string_view::npos ? "-" : "";
+  std::size_t first_found = FindText(work, search);
+  if (first_found == std::string_view::npos) {
+    search = FindText(work, kSeparator) == std::string_view::npos ? "-" : "";
+    first_found = search.empty() ? std::string_view::npos : FindText(work, search);
+  }
 
   // Leading numbering and punctuation: everything below "A" goes. The
   // separator is made of such bytes, so the first byte that stays is the
@@ -134,16 +138,20 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   while (start < work.size() && static_cast<unsigned char>(work[start]) < 65) ++start;
 
   // The prefix, then the rest of the name with its separators written out,
-  // straight into NewName.
+  // straight into NewName. Each " - " grows by one byte, each "-" by three.
   const std::string_view rest = work.substr(start);
-  const std::size_t most = search.empty() ? rest.size() : rest.size() / search.size() * kSeparator.size() + rest.size() % search.size();
+  const std::size_t most = search.size() == 3 ? rest.size() + rest.size() / 3 + 1
+                           : search.size() == 1 ? 4 * rest.size() : rest.size();
   NewName.resize(CategoryPrefix.size() + most);
   char* out = NewName.data();
   CategoryPrefix.copy(out, CategoryPrefix.size());
   std::size_t length = CategoryPrefix.size();
   std::size_t read = 0;
-  if (!search.empty()) {
-    for (std::size_t q = FindText(rest, search); q != std::string_view::npos; q = FindText(rest, search, read)) {
+  if (first_found != std::string_view::npos) {
+    // The first occurrence in the rest is the first one overall, unless that
+    // one lay in the part cut off.
+    std::size_t q = first_found >= start ? first_found - start : FindText(rest, search);
+    for (; q != std::string_view::npos; q = FindText(rest, search, read)) {
       rest.copy(out + length, q - read, read);
       length += q - read;
       kSeparator.copy(out + length, kSeparator.size());
