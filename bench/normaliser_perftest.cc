@@ -168,17 +168,22 @@ BENCHMARK(BM_FastPathReusedBuffers)->Unit(benchmark::kMillisecond)->Repetitions(
 BENCHMARK(BM_ComputeNewNameNewString)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RowByRow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Prints the usual table and keeps the median wall time of each benchmark.
+struct PerName {
+  double wall_ns = 0;
+  double cpu_ns = 0;
+};
+
+// Prints the usual table and keeps the medians of each benchmark, per name.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> median_ns_per_name;
+  std::map<std::string, PerName> medians;
 
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      median_ns_per_name[run.run_name.function_name] = seconds * 1e9 / kNamesPerIteration;
+      const double to_ns = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / kNamesPerIteration;
+      medians[run.run_name.function_name] = {run.GetAdjustedRealTime() * to_ns, run.GetAdjustedCPUTime() * to_ns};
     }
   }
 };
@@ -192,14 +197,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& m = reporter.median_ns_per_name;
-  std::printf("\n%zu names per pass, one pass with \"EN  \" and one with \"DE  \" per iteration, median wall time:\n",
+  const auto& m = reporter.medians;
+  std::printf("\n%zu names per pass, one pass with \"EN  \" and one with \"DE  \" per iteration; medians per name:\n",
               kListSize);
-  if (m.count("BM_RowByRow"))
-    std::printf("row-by-row reference path (ComputeNewNameRowByRow): %.1f ns per name\n", m.at("BM_RowByRow"));
-  if (m.count("BM_ComputeNewNameNewString"))
-    std::printf("ComputeNewName, a new string per call: %.1f ns per name\n", m.at("BM_ComputeNewNameNewString"));
+  const auto show = [&](const char* benchmark, const char* label) {
+    if (m.count(benchmark) == 0) return;
+    std::printf("%s: wall %.1f ns, CPU %.1f ns per name\n", label, m.at(benchmark).wall_ns, m.at(benchmark).cpu_ns);
+  };
+  show("BM_RowByRow", "row-by-row reference path (ComputeNewNameRowByRow)");
+  show("BM_ComputeNewNameNewString", "ComputeNewName, a new string per call");
+  show("BM_FastPathReusedBuffers", "fast path (ComputeNewNameInto, reused buffers)");
   if (m.count("BM_FastPathReusedBuffers"))
-    std::printf("fast path (ComputeNewNameInto, reused buffers): %.1f ns/name\n", m.at("BM_FastPathReusedBuffers"));
+    std::printf("fast path, median wall time: %.1f ns/name\n", m.at("BM_FastPathReusedBuffers").wall_ns);
   return 0;
 }

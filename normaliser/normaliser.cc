@@ -61,7 +61,9 @@ void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameB
 }
 
 Text ComputeNewName(const Text& OldName, const RenameOptions& options) {
-  NameBuffers buffers;
+  // Working space kept between calls, so that only the returned text is
+  // allocated; ComputeNewNameInto leaves nothing in it that a later call reads.
+  thread_local NameBuffers buffers;
   Text NewName;
   ComputeNewNameInto(OldName, options, buffers, NewName);
   return NewName;

@@ -17,8 +17,10 @@ std::uint64_t Load8(const char* p) {
   return v;
 }
 
-// Non-zero when some byte of v is zero.
-std::uint64_t HasZeroByte(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+
+// The high bit of each byte of v that is zero, and of no other byte.
+std::uint64_t ZeroBytes(std::uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); }
 
 bool MatchesAt(const char* t, const char* f, std::size_t k) {
   std::size_t j = 0;
@@ -99,6 +101,7 @@ std::size_t FindText(std::string_view text, std::string_view search, std::size_t
   const std::uint64_t first = kOnes * static_cast<unsigned char>(f[0]);
   const std::uint64_t second = kOnes * static_cast<unsigned char>(k > 1 ? f[1] : f[0]);
   const std::size_t next = k > 1 ? 1 : 0;
+  const std::size_t tested = next + 1;  // bytes the word test compares
   // Eight positions at a time; the last block may overlap the one before it
   // (those positions held no match, so testing them again changes nothing).
   // Each block reads bytes up to last + 8 - 1 + next, inside the text.
@@ -108,9 +111,17 @@ std::size_t FindText(std::string_view text, std::string_view search, std::size_t
       if (last < 7 || last - 7 < from) break;  // fewer than eight positions in all
       i = last - 7;
     }
-    if (HasZeroByte((Load8(t + i) ^ first) | (Load8(t + i + next) ^ second)) != 0)
+    std::uint64_t fits = ZeroBytes((Load8(t + i) ^ first) | (Load8(t + i + next) ^ second));
+    if constexpr (std::endian::native == std::endian::little) {
+      // Byte j of the word is position i + j: visit only the ones that fit.
+      for (; fits != 0; fits &= fits - 1) {
+        const std::size_t j = i + static_cast<std::size_t>(std::countr_zero(fits)) / 8;
+        if (MatchesAt(t + j + tested, f + tested, k - tested)) return j;
+      }
+    } else if (fits != 0) {
       for (std::size_t j = i; j < i + 8; ++j)
         if (MatchesAt(t + j, f, k)) return j;
+    }
     if (i == last - 7) return std::string_view::npos;
     i += 8;
   }
@@ -193,21 +204,34 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
 
   std::uint64_t state = ~std::uint64_t{0};
   const std::size_t last = to + kReach < n ? to + kReach : n;
+  const auto step = [&](std::size_t i) {
+    state = (state << kLaneBits) | m.ShiftOr[bytes[i]];
+    if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+  };
   std::size_t i = from;
-  // Two bytes a step: the chain through `state` is one shift and one or.
-  for (; i + 1 < last; i += 2) {
-    const std::uint64_t a = m.ShiftOr[next_byte(i)];
-    const std::uint64_t b = m.ShiftOr[next_byte(i + 1)];
-    const std::uint64_t middle = (state << kLaneBits) | a;
-    state = (state << (2 * kLaneBits)) | (a << kLaneBits) | b;
-    if (((middle >> kLastLane) & (state >> kLastLane) & kNoCandidate) != kNoCandidate) {
-      if ((middle >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
-      if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i + 1 - kReach);
+  // Eight bytes a block, two a step: the chain through `state` is one shift
+  // and one or per step. `seen` gathers the last lane of every state in the
+  // block (a 0 in it means some state had one), so the states kept for the
+  // block are only looked at when it holds a candidate.
+  constexpr std::size_t kBlock = 8;
+  for (; i + kBlock <= last; i += kBlock) {
+    std::array<std::uint64_t, kBlock> states;
+    std::uint64_t seen = ~std::uint64_t{0};
+    for (std::size_t j = 0; j < kBlock; j += 2) {
+      const std::uint64_t a = m.ShiftOr[next_byte(i + j)];
+      const std::uint64_t b = m.ShiftOr[next_byte(i + j + 1)];
+      states[j] = (state << kLaneBits) | a;
+      state = (state << (2 * kLaneBits)) | (a << kLaneBits) | b;
+      states[j + 1] = state;
+      seen &= states[j] & state;
     }
+    if ((seen >> kLastLane & kNoCandidate) == kNoCandidate) continue;
+    for (std::size_t j = 0; j < kBlock; ++j)
+      if ((states[j] >> kLastLane & kNoCandidate) != kNoCandidate) note(i + j - kReach);
   }
   for (; i < last; ++i) {
-    state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
-    if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+    next_byte(i);
+    step(i);
   }
   // Starts near the end, tested against "past the end".
   if (last == n) {
