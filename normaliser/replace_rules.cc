@@ -9,15 +9,13 @@ namespace {
 constexpr std::size_t kWords = kMaxRuleRows / 64;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
 
 std::uint64_t Load8(const char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-
-constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
 
 // The high bit of each byte of v that is zero, and of no other byte.
 std::uint64_t ZeroBytes(std::uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); }
@@ -164,10 +162,6 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
     found.Words[row / 64] |= std::uint64_t{1} << (row % 64);
   }
 }
-
-}  // namespace
-
-namespace {
 
 // The shift-or scan behind FindOccurringRules. With kMapBytes it also runs
 // the table's leading byte map over the text, in the same sweep: each byte is

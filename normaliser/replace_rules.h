@@ -57,7 +57,7 @@ struct RuleRowSet {
 struct RuleMatcher {
   std::size_t RowCount = 0;
   // Leading rows that turn one byte into one other byte are a byte map, run
-  // in one sweep before the first scan.
+  // in the same sweep as the first scan.
   std::size_t FirstScannedRow = 0;
   std::array<std::uint8_t, 256> LeadingByteMap{};
   // Bytes with which some scanned row's search text begins.
