@@ -17,6 +17,10 @@
 #   the error box is checked by its caption, and its text on the screenshot.
 # - Wine draws "MS Sans Serif" with a substitute font of other widths, so
 #   some labels are cut at their right edge that fit on Windows.
+# - Without a window manager Wine waits about two seconds for every window it
+#   destroys, so each run ends that much later than on Windows.
+# - Wine takes the user's locale from the Unix environment; the long date is
+#   in English unless a German locale is installed and set.
 set -euo pipefail
 
 scenario=$1
