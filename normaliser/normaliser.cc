@@ -21,7 +21,8 @@ void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, Nam
   if (!options.ArtistPrefix.empty()) b.CategoryPrefix.append(" -- ");
 
   std::string_view name = OldName;
-  const double p = std::nearbyint(1.0 + NumericValue(options.DeleteCount));
+  // An empty count field (the usual case) reads as 0 and deletes nothing.
+  const double p = options.DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(options.DeleteCount));
   if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
     name = {};
   } else if (p != 1) {

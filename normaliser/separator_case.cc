@@ -1,6 +1,5 @@
 #include "normaliser/separator_case.h"
 
-#include <cstring>
 
 namespace {
 
@@ -57,6 +56,8 @@ struct UmlautPairMap {
   }
 };
 constexpr UmlautPairMap kUmlautPairs;
+static_assert(kUmlautRules.back().Search.size() == 6 && kUmlautRules.back().Search[4] == '\xE4',
+              "the last umlaut row is the one name that gets its letters back");
 
 // UpperCaseByte and LowerCaseByte as tables this file can inline, and
 // paired so that a computed 0 or 1 picks the map without a branch.
@@ -97,19 +98,23 @@ char Upper(char c) { return static_cast<char>(kCaseMaps.Upper[static_cast<unsign
 void ApplyUmlautRules(Text& WorkName, Text& spare) {
   char* data = WorkName.data();
   const std::size_t n = WorkName.size();
+  const ReplaceRule& last = kUmlautRules.back();
+  const char last_umlaut = last.Search[4];
+  bool may_hold_last = false;  // the last row's text needs its umlaut
   std::size_t write = 0;
   for (std::size_t read = 0; read < n; ++read) {
     const unsigned char umlaut = kUmlautPairs.Umlaut[static_cast<unsigned char>(data[read])];
     if (umlaut != 0 && read + 1 < n && data[read + 1] == 'e') {
-      data[write++] = static_cast<char>(umlaut);
+      data[write] = static_cast<char>(umlaut);
       ++read;
     } else {
-      data[write++] = data[read];
+      data[write] = data[read];
     }
+    may_hold_last = may_hold_last || data[write] == last_umlaut;
+    ++write;
   }
   WorkName.resize(write);
-  const ReplaceRule& last = kUmlautRules.back();
-  ReplaceAllInPlace(WorkName, last.Search, last.Replacement, spare);
+  if (may_hold_last) ReplaceAllInPlace(WorkName, last.Search, last.Replacement, spare);
 }
 
 }  // namespace
