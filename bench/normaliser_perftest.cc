@@ -4,8 +4,9 @@
 // window answers the user once per pass, so the time of one pass over a full
 // list (25,000 names) is the program's input latency. One iteration here is
 // two such passes over a seeded, realistic list: one with category "EN  ",
-// one with "DE  ", both with "Dateityp ändern in 'MP'" on and an artist
-// prefix. The summary at the end gives the median per name.
+// one with "DE  ", both with the extension switched to ".MP" and an artist
+// prefix. The summary at the end gives the median per name, for the fast
+// path and, from the same run, for the row-by-row reference.
 #include <benchmark/benchmark.h>
 
 #include <array>
