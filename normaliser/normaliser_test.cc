@@ -151,24 +151,24 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
     ApplyFixedCleanup(fast);
     Text slow = name;
     ApplyFixedCleanupRowByRow(slow);
-    EXPECT_EQ(fast, slow) << "clean-up of «" << name << "»";
+    EXPECT_EQ(fast, slow) << "clean-up of '" << name << "'";
 
     const Text prefix = options.CategoryCode + options.ArtistPrefix + (options.ArtistPrefix.empty() ? "" : " -- ");
     EXPECT_EQ(ApplySeparatorAndCaseRules(name, prefix, options.CategoryCode),
               ApplySeparatorAndCaseRulesStepByStep(name, prefix, options.CategoryCode))
-        << "separators and case of «" << name << "» with «" << prefix << "»";
+        << "separators and case of '" << name << "' with '" << prefix << "'";
 
     fast = options.CategoryCode + name;
     ApplySwapAndSuffixRules(fast, options.CategoryCode, options.SwapArtistTitle);
     slow = options.CategoryCode + name;
     ApplySwapAndSuffixRulesRowByRow(slow, options.CategoryCode, options.SwapArtistTitle);
-    EXPECT_EQ(fast, slow) << "swap and suffixes of «" << name << "»";
+    EXPECT_EQ(fast, slow) << "swap and suffixes of '" << name << "'";
 
     const Text expected = ComputeNewNameRowByRow(name, options);
     ComputeNewNameInto(name, options, buffers, into);
     if (into != expected || ComputeNewName(name, options) != expected) {
-      ADD_FAILURE() << "chain on «" << name << "» code «" << options.CategoryCode << "» artist «"
-                    << options.ArtistPrefix << "»: fast «" << into << "», row by row «" << expected << "»";
+      ADD_FAILURE() << "chain on '" << name << "' code '" << options.CategoryCode << "' artist '"
+                    << options.ArtistPrefix << "': fast '" << into << "', row by row '" << expected << "'";
       if (++mismatches > 20) break;
     }
   }
@@ -188,7 +188,7 @@ TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
   // what the buffers held from another name.
   for (std::size_t i = names.size(); i-- > 0;) {
     ComputeNewNameInto(names[i], options, buffers, into);
-    ASSERT_EQ(into, forward[i]) << "«" << names[i] << "»";
+    ASSERT_EQ(into, forward[i]) << "'" << names[i] << "'";
   }
 }
 

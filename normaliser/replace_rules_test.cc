@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -35,7 +37,24 @@ TEST(ReplaceAllInPlaceTest, MatchesReplaceAll) {
     Text spare = "stale scratch content";
     ReplaceAllInPlace(text, c.search, c.replacement, spare);
     EXPECT_EQ(text, ReplaceAll(c.text, c.search, c.replacement))
-        << "text «" << c.text << "» search «" << c.search << "»";
+        << "text '" << c.text << "' search '" << c.search << "'";
+  }
+}
+
+// The search tests eight positions at a time and lets its last block overlap
+// the one before; put the text at every position of texts of every length
+// around those block sizes and compare with the library's search.
+TEST(FindTextTest, MatchesLibrarySearchAtEveryPosition) {
+  for (const std::string_view search : {"x", " -", " - ", ".mp3", "Kuschelrock"}) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at + search.size() <= length; ++at) {
+        std::string text(length, 'a');
+        text.replace(at, search.size(), search);
+        for (std::size_t from = 0; from <= length + 1; ++from)
+          ASSERT_EQ(FindText(text, search, from), std::string_view(text).find(search, from))
+              << "'" << text << "' from " << from;
+      }
+    }
   }
 }
 
@@ -58,7 +77,7 @@ TEST(ApplyReplaceRulesTest, FindsTextsThatEarlierRowsCreate) {
     ApplyReplaceRules(fast, kChainRules, kChainMatcher, spare);
     Text slow = input;
     for (const ReplaceRule& rule : kChainRules) slow = ReplaceAll(slow, rule.Search, rule.Replacement);
-    EXPECT_EQ(fast, slow) << "input «" << input << "»";
+    EXPECT_EQ(fast, slow) << "input '" << input << "'";
   }
 }
 
