@@ -28,7 +28,13 @@ int OnWindow(WindowMessage message) {
   return 0;
 }
 
-HWND Dialog() { return FindWindowW(L"#32770", L"window test \x00E4"); }
+// Test programs may run side by side: each finds its own window by a caption
+// that holds its process id.
+std::string Caption() { return "window test \xE4 " + std::to_string(GetCurrentProcessId()); }
+HWND Dialog() {
+  const std::wstring caption = L"window test \x00E4 " + std::to_wstring(GetCurrentProcessId());
+  return FindWindowW(L"#32770", caption.c_str());
+}
 HWND Item(int id) { return GetDlgItem(Dialog(), id); }
 
 template <typename Done>
@@ -75,7 +81,7 @@ class Win32WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     events.clear();
-    CreateDialogFrame("window test \xE4", 200, 100);
+    CreateDialogFrame(Caption(), 200, 100);
     if (Dialog() == nullptr) GTEST_SKIP() << "no display to create windows on";
     AddControl(ControlKind::TextBox, 12, "", 5, 5, 100, 12, nullptr);
     AddControl(ControlKind::CheckBox, 50, "CO  Country", 5, 20, 100, 10, nullptr);
