@@ -91,12 +91,15 @@ int RunProgram() {
     return 0;
   }
 
+  // Working space reused by every name of every pass; no result is kept.
+  NameBuffers buffers;
+  Text NewName;
   for (;;) {
     ReadOptions(options);
     const std::int32_t PassEnd = FileCount;
     for (std::int32_t FileIndex = 1; FileIndex <= PassEnd; ++FileIndex) {
       const Text& OldName = FileList[FileIndex - 1];
-      const Text NewName = ComputeNewName(OldName, options);
+      ComputeNewNameInto(OldName, options, buffers, NewName);
       if (FileIndex == 1) {
         platform::SetControlText(kNewNameFieldId, NewName);
         platform::PumpOnce();
