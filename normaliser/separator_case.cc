@@ -1,5 +1,8 @@
 #include "normaliser/separator_case.h"
 
+#include <cstdint>
+
+#include "normaliser/swar.h"
 
 namespace {
 
@@ -95,14 +98,46 @@ constexpr std::array<unsigned char, 256> kWordBreak = [] {
 
 char Upper(char c) { return static_cast<char>(kCaseMaps.Upper[static_cast<unsigned char>(c)]); }
 
+// The first position the umlaut rows can change or need: an "e" after the
+// first letter of a pair, or the last row's umlaut. n when there is none,
+// which is the usual case for names without umlaut pairs.
+std::size_t FirstUmlautWork(const char* data, std::size_t n, char last_umlaut) {
+  const auto event = [&](std::size_t p) -> std::size_t {
+    if (data[p] == last_umlaut) return p;
+    if (p > 0 && kUmlautPairs.Umlaut[static_cast<unsigned char>(data[p - 1])] != 0) return p - 1;
+    return n;
+  };
+  std::size_t i = 0;
+  if constexpr (swar::kUsable) {
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t v = swar::Load8(data + i);
+      for (std::uint64_t hits = swar::BytesEqual(v, 'e') | swar::BytesEqual(v, static_cast<unsigned char>(last_umlaut));
+           hits != 0; hits &= hits - 1) {
+        const std::size_t q = event(i + swar::FirstByte(hits));
+        if (q != n) return q;
+      }
+    }
+  }
+  for (; i < n; ++i) {
+    if (data[i] != 'e' && data[i] != last_umlaut) continue;
+    const std::size_t q = event(i);
+    if (q != n) return q;
+  }
+  return n;
+}
+
 void ApplyUmlautRules(Text& WorkName, Text& spare) {
   char* data = WorkName.data();
   const std::size_t n = WorkName.size();
   const ReplaceRule& last = kUmlautRules.back();
   const char last_umlaut = last.Search[4];
+  // Nothing before `start` forms a pair or holds the umlaut, so the sweep
+  // may begin there with the bytes before it already in place.
+  const std::size_t start = FirstUmlautWork(data, n, last_umlaut);
+  if (start == n) return;
   bool may_hold_last = false;  // the last row's text needs its umlaut
-  std::size_t write = 0;
-  for (std::size_t read = 0; read < n; ++read) {
+  std::size_t write = start;
+  for (std::size_t read = start; read < n; ++read) {
     const unsigned char umlaut = kUmlautPairs.Umlaut[static_cast<unsigned char>(data[read])];
     if (umlaut != 0 && read + 1 < n && data[read + 1] == 'e') {
       data[write] = static_cast<char>(umlaut);
@@ -115,6 +150,73 @@ void ApplyUmlautRules(Text& WorkName, Text& spare) {
   }
   WorkName.resize(write);
   if (may_hold_last) ReplaceAllInPlace(WorkName, last.Search, last.Replacement, spare);
+}
+
+// Title case over name[0, end]: a byte is raised when it is one of the first
+// three, follows a blank, or follows "Mc"; every other byte is lowered. The
+// bytes looked back at are those before this rewrite. `size` is the length of
+// the whole name, which reaches past `end`.
+void TitleCase(char* name, std::size_t end, std::size_t size) {
+  std::size_t i = 0;
+  // The two bytes before i as they stood on entry.
+  unsigned char before_previous = 0;
+  unsigned char previous = 0;
+  if constexpr (swar::kUsable) {
+    // Eight bytes a step while a whole word can be read; the bytes of the word
+    // past `end` are read, never written.
+    std::uint64_t before = 0;  // the entry word before this one
+    for (; i <= end && i + 8 <= size; i += 8) {
+      const std::uint64_t v = swar::Load8(name + i);
+      const std::uint64_t previous_bytes = v << 8 | before >> 56;
+      const std::uint64_t previous2_bytes = v << 16 | before >> 48;
+      std::uint64_t raise = swar::BytesEqual(previous_bytes, ' ') |
+                            (swar::BytesEqual(previous2_bytes, 'M') & swar::BytesEqual(previous_bytes, 'c'));
+      if (i == 0) raise = (raise & ~std::uint64_t{0xFFFFFF}) | 0x808080;  // the first three bytes
+      const std::size_t count = end - i + 1 < 8 ? end - i + 1 : 8;
+      for (std::size_t j = 0; j < count; ++j) {
+        const unsigned up = static_cast<unsigned>(raise >> (8 * j + 7)) & 1u;
+        name[i + j] = static_cast<char>(kCaseMaps.LowerOrUpper[up << 8 | static_cast<unsigned>(v >> (8 * j) & 0xFF)]);
+      }
+      before = v;
+    }
+    if (i > end) return;
+    before_previous = static_cast<unsigned char>(before >> 48);
+    previous = static_cast<unsigned char>(before >> 56);
+  }
+  for (; i <= end; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    const unsigned raise = (i < 3) | kRaisesNext[previous] | ((before_previous == 'M') & (previous == 'c'));
+    name[i] = static_cast<char>(kCaseMaps.LowerOrUpper[raise << 8 | c]);
+    before_previous = previous;
+    previous = c;
+  }
+}
+
+// Raises the first byte and every byte after a blank or "(". Case changes
+// never make or remove a blank or "(", so the byte before is the same
+// before and after its own rewrite.
+void RaiseWordStarts(char* name, std::size_t n) {
+  std::size_t i = 0;
+  unsigned word_start = 1;
+  if constexpr (swar::kUsable) {
+    std::uint64_t before = static_cast<std::uint64_t>(' ') << 56;  // as if a blank came first
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t v = swar::Load8(name + i);
+      const std::uint64_t previous = v << 8 | before >> 56;
+      for (std::uint64_t raise = swar::BytesEqual(previous, ' ') | swar::BytesEqual(previous, '(');
+           raise != 0; raise &= raise - 1) {
+        char& c = name[i + swar::FirstByte(raise)];
+        c = Upper(c);
+      }
+      before = v;
+    }
+    if (i > 0) word_start = kWordBreak[static_cast<unsigned char>(before >> 56)];
+  }
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    name[i] = static_cast<char>(kCaseMaps.KeepOrUpper[word_start << 8 | c]);
+    word_start = kWordBreak[c];
+  }
 }
 
 }  // namespace
@@ -177,35 +279,18 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
 
   char* name = NewName.data();
   const std::size_t n = NewName.size();
-  const std::size_t separator = FindText(NewName, kSeparator);  // 0-based; p - 1 in 1-based terms
-  if (separator != std::string_view::npos) {
-    // Title case up to and including the separator's first blank. "Mc" is
-    // judged on the bytes as they were before this rewrite.
-    unsigned char before_previous = 0;
-    unsigned char previous = 0;
-    for (std::size_t i = 0; i <= separator; ++i) {
-      const auto c = static_cast<unsigned char>(name[i]);
-      const unsigned raise = (i < 3) | kRaisesNext[previous] | ((before_previous == 'M') & (previous == 'c'));
-      name[i] = static_cast<char>(kCaseMaps.LowerOrUpper[raise << 8 | c]);
-      before_previous = previous;
-      previous = c;
-    }
-  }
+  // 0-based; p - 1 in 1-based terms. A separator inside the prefix is the
+  // first one: nothing written after the prefix can start before it.
+  std::size_t separator = FindText(CategoryPrefix, kSeparator);
+  if (separator == std::string_view::npos)
+    separator = FindText(NewName, kSeparator, body >= kSeparator.size() ? body - (kSeparator.size() - 1) : 0);
+  // Title case up to and including the separator's first blank.
+  if (separator != std::string_view::npos) TitleCase(name, separator, n);
   // The title's first letter; without a separator, the fourth character.
   const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
   if (title_start < n) name[title_start] = Upper(name[title_start]);
 
-  if (RaisesWordStarts(CategoryPrefix) && n > 0) {
-    // Without branches: a word start is raised through the upper half of
-    // KeepOrUpper. The byte before is read from a register, not back from
-    // the name: case changes never make or remove a blank or "(".
-    unsigned word_start = 1;
-    for (std::size_t i = 0; i < n; ++i) {
-      const auto c = static_cast<unsigned char>(name[i]);
-      name[i] = static_cast<char>(kCaseMaps.KeepOrUpper[word_start << 8 | c]);
-      word_start = kWordBreak[c];
-    }
-  }
+  if (RaisesWordStarts(CategoryPrefix)) RaiseWordStarts(name, n);
 }
 
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode) {
