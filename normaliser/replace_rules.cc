@@ -209,30 +209,49 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   // block are only looked at when it holds a candidate.
   constexpr std::size_t kBlock = 8;
   for (; i + kBlock <= last; i += kBlock) {
-    std::array<std::uint64_t, kBlock> states;
+    // Written out step by step: a loop here is not reliably unrolled, and
+    // its counter would cost as much as the steps.
+    const std::uint64_t entry = state;
     std::uint64_t seen = ~std::uint64_t{0};
-    for (std::size_t j = 0; j < kBlock; j += 2) {
-      const std::uint64_t a = m.ShiftOr[next_byte(i + j)];
-      const std::uint64_t b = m.ShiftOr[next_byte(i + j + 1)];
-      states[j] = (state << kLaneBits) | a;
+    const auto two_steps = [&](std::size_t at) {
+      const std::uint64_t a = m.ShiftOr[next_byte(at)];
+      const std::uint64_t b = m.ShiftOr[next_byte(at + 1)];
+      seen &= (state << kLaneBits) | a;
       state = (state << (2 * kLaneBits)) | (a << kLaneBits) | b;
-      states[j + 1] = state;
-      seen &= states[j] & state;
-    }
+      seen &= state;
+    };
+    two_steps(i);
+    two_steps(i + 2);
+    two_steps(i + 4);
+    two_steps(i + 6);
     if ((seen >> kLastLane & kNoCandidate) == kNoCandidate) continue;
-    for (std::size_t j = 0; j < kBlock; ++j)
-      if ((states[j] >> kLastLane & kNoCandidate) != kNoCandidate) note(i + j - kReach);
+    // Some start in the block is a candidate: replay it to learn which.
+    std::uint64_t replay = entry;
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      replay = (replay << kLaneBits) | m.ShiftOr[bytes[i + j]];
+      if ((replay >> kLastLane & kNoCandidate) != kNoCandidate) note(i + j - kReach);
+    }
   }
   for (; i < last; ++i) {
     next_byte(i);
     step(i);
   }
   // Starts near the end, tested against "past the end".
-  if (last == n) {
-    for (i = n; i < to + kReach; ++i) {
-      state = (state << kLaneBits) | m.ShiftOr[256];
-      if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+  if (last == n && to + kReach > n) {
+    const std::size_t steps = to + kReach - n;
+    std::uint64_t seen = ~std::uint64_t{0};
+    std::uint64_t ahead = state;
+    for (std::size_t k = 0; k < steps; ++k) {
+      ahead = (ahead << kLaneBits) | m.ShiftOr[256];
+      seen &= ahead;
     }
+    if ((seen >> kLastLane & kNoCandidate) != kNoCandidate) {
+      for (std::size_t k = 0; k < steps; ++k) {
+        state = (state << kLaneBits) | m.ShiftOr[256];
+        if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(n + k - kReach);
+      }
+    }
+    i = n;
   }
   if constexpr (kMapBytes)
     for (; i < n; ++i) bytes[i] = m.LeadingByteMap[bytes[i]];
