@@ -39,15 +39,21 @@ void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, Nam
     // suffix text and the extension (".MP", or those four characters).
     const std::size_t n = b.WorkName.size();
     const std::string_view last_four = std::string_view(b.WorkName).substr(n < 4 ? 0 : n - 4);
-    b.Insert.assign(options.Suffix);
-    if (options.TypeMP == 1)
-      b.Insert.append(".MP");
-    else
-      b.Insert.append(last_four);
     char four[4];
     const std::size_t four_size = last_four.size();
     last_four.copy(four, four_size);
-    ReplaceAllInPlace(b.WorkName, std::string_view(four, four_size), b.Insert, b.Spare);
+    const std::string_view extension = options.TypeMP == 1 ? std::string_view(".MP") : std::string_view(four, four_size);
+    if (FindText(b.WorkName, std::string_view(four, four_size)) == n - four_size) {
+      // The usual case: the first occurrence is the one at the end, so it
+      // is the only one.
+      b.WorkName.resize(n - four_size);
+      b.WorkName.append(options.Suffix);
+      b.WorkName.append(extension);
+    } else {
+      b.Insert.assign(options.Suffix);
+      b.Insert.append(extension);
+      ReplaceAllInPlace(b.WorkName, std::string_view(four, four_size), b.Insert, b.Spare);
+    }
   }
   if (!options.DeleteText.empty()) ReplaceAllInPlace(b.WorkName, options.DeleteText, {}, b.Spare);
 }

@@ -36,12 +36,13 @@ std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
   return kMaxRuleRows;
 }
 
-// ReplaceAllInPlace that also tells where the text changed: [first, last_end)
+// ReplaceAllInPlace that also tells where the text changed (the caller may
+// say from where to search when it knows nothing occurs before): [first, last_end)
 // in the new text spans every replacement (a deletion leaves an empty span at
 // the join).
 bool ReplaceAllInBuffer(Text& text, std::string_view search, std::string_view replacement, Text& spare,
-                        std::size_t& first, std::size_t& last_end) {
-  std::size_t q = FindText(text, search);
+                        std::size_t& first, std::size_t& last_end, std::size_t from = 0) {
+  std::size_t q = FindText(text, search, from);
   if (q == std::string_view::npos) return false;
   first = q;
   const std::size_t f = search.size();
@@ -136,9 +137,11 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
 
 namespace {
 
-// Adds the rows whose search text starts at position p.
+// Adds the rows whose search text starts at position p; with `first_at`, also
+// notes p for each of them (the first time a row is found, since the rows
+// already found are left out).
 void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std::span<const ReplaceRule> rules,
-                   const RuleMatcher& m, RuleRowSet& found) {
+                   const RuleMatcher& m, RuleRowSet& found, std::size_t* first_at) {
   if (m.StartsRow[bytes[p]] == 0) return;
   RuleRowSet candidates = m.Level[0][m.ClassOf[bytes[p]]];
   bool any = true;
@@ -160,6 +163,7 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
       if (j < search.size()) continue;
     }
     found.Words[row / 64] |= std::uint64_t{1} << (row % 64);
+    if (first_at != nullptr) first_at[row] = p;
   }
 }
 
@@ -169,7 +173,7 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
 // the sweep, when the bytes they reach are mapped too.
 template <bool kMapBytes>
 RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rules, const RuleMatcher& m,
-                     std::size_t from, std::size_t to) {
+                     std::size_t from, std::size_t to, std::size_t* first_at = nullptr) {
   RuleRowSet found;
   if (to > n) to = n;
   if (from >= to) return found;
@@ -256,8 +260,9 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   if constexpr (kMapBytes)
     for (; i < n; ++i) bytes[i] = m.LeadingByteMap[bytes[i]];
 
-  for (std::size_t c = 0; c < candidate_count; ++c) CheckPosition(bytes, n, candidates[c], rules, m, found);
-  for (std::size_t p = check_all_from; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found);
+  // In ascending order, so each row is first found at its first occurrence.
+  for (std::size_t c = 0; c < candidate_count; ++c) CheckPosition(bytes, n, candidates[c], rules, m, found, first_at);
+  for (std::size_t p = check_all_from; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found, first_at);
   return found;
 }
 
@@ -273,12 +278,27 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
   if (text.empty()) return;
   // `present` holds every later row whose search text occurs in the text (and
   // perhaps a few that no longer do, which then simply find nothing).
-  RuleRowSet present = m.FirstScannedRow > 0 ? ScanRules<true>(text.data(), text.size(), rules, m, 0, text.size())
-                                             : ScanRules<false>(text.data(), text.size(), rules, m, 0, text.size());
+  // first_at[row] is where the first scan found the row first; it is read
+  // only for rows in `initial`.
+  std::array<std::size_t, kMaxRuleRows> first_at;
+  RuleRowSet present = m.FirstScannedRow > 0
+                           ? ScanRules<true>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
+                           : ScanRules<false>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
+  const RuleRowSet initial = present;
+  std::size_t unchanged_before = text.size();  // the text before this is as the first scan saw it
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
+    // A row of the first scan cannot occur before its first place then, nor
+    // anywhere that still lies wholly in the unchanged part.
+    std::size_t from = 0;
+    if ((initial.Words[row / 64] >> (row % 64) & 1) != 0) {
+      const std::size_t length = rules[row].Search.size();
+      const std::size_t clean = unchanged_before + 1 >= length ? unchanged_before + 1 - length : 0;
+      from = first_at[row] < clean ? first_at[row] : clean;
+    }
     std::size_t first = 0;
     std::size_t last_end = 0;
-    if (!ReplaceAllInBuffer(text, rules[row].Search, rules[row].Replacement, spare, first, last_end)) continue;
+    if (!ReplaceAllInBuffer(text, rules[row].Search, rules[row].Replacement, spare, first, last_end, from)) continue;
+    if (first < unchanged_before) unchanged_before = first;
     bool unseen = false;
     for (std::size_t w = 0; w < kWords; ++w) unseen = unseen || (m.MayCreate[row].Words[w] & ~present.Words[w]) != 0;
     if (!unseen) continue;

@@ -1,6 +1,7 @@
 #include "normaliser/separator_case.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "normaliser/swar.h"
 
@@ -68,6 +69,9 @@ struct CaseMaps {
   std::array<unsigned char, 256> Upper{};
   std::array<unsigned char, 512> LowerOrUpper{};  // [0..255] lower, [256..511] upper
   std::array<unsigned char, 512> KeepOrUpper{};   // [0..255] unchanged, [256..511] upper
+  // Below 128 only A-Z and a-z change, each into the other: then a word of
+  // such bytes can be cased with arithmetic.
+  bool AsciiOnlyLetters = true;
 };
 const CaseMaps kCaseMaps = [] {
   CaseMaps maps;
@@ -78,6 +82,13 @@ const CaseMaps kCaseMaps = [] {
     maps.LowerOrUpper[256 + c] = UpperCaseByte(byte);
     maps.KeepOrUpper[c] = byte;
     maps.KeepOrUpper[256 + c] = UpperCaseByte(byte);
+    if (c < 128) {
+      const bool capital = c >= 'A' && c <= 'Z';
+      const bool small = c >= 'a' && c <= 'z';
+      const int lower = capital ? c + 32 : c;
+      const int upper = small ? c - 32 : c;
+      if (maps.Upper[c] != upper || LowerCaseByte(byte) != lower) maps.AsciiOnlyLetters = false;
+    }
   }
   return maps;
 }();
@@ -95,6 +106,12 @@ constexpr std::array<unsigned char, 256> kWordBreak = [] {
   breaks['('] = 1;
   return breaks;
 }();
+
+// The high bit of each byte of v (all below 128) that lies in [low, high].
+constexpr std::uint64_t InRange(std::uint64_t v, unsigned char low, unsigned char high) {
+  return (v + swar::Broadcast(static_cast<unsigned char>(0x80 - low))) &
+         ~(v + swar::Broadcast(static_cast<unsigned char>(0x80 - high - 1))) & swar::Broadcast(0x80);
+}
 
 char Upper(char c) { return static_cast<char>(kCaseMaps.Upper[static_cast<unsigned char>(c)]); }
 
@@ -173,9 +190,20 @@ void TitleCase(char* name, std::size_t end, std::size_t size) {
                             (swar::BytesEqual(previous2_bytes, 'M') & swar::BytesEqual(previous_bytes, 'c'));
       if (i == 0) raise = (raise & ~std::uint64_t{0xFFFFFF}) | 0x808080;  // the first three bytes
       const std::size_t count = end - i + 1 < 8 ? end - i + 1 : 8;
-      for (std::size_t j = 0; j < count; ++j) {
-        const unsigned up = static_cast<unsigned>(raise >> (8 * j + 7)) & 1u;
-        name[i + j] = static_cast<char>(kCaseMaps.LowerOrUpper[up << 8 | static_cast<unsigned>(v >> (8 * j) & 0xFF)]);
+      if ((v & swar::Broadcast(0x80)) == 0 && kCaseMaps.AsciiOnlyLetters) {
+        // Only the 26 letters each way change: all eight bytes at once.
+        const std::uint64_t capital = InRange(v, 'A', 'Z');
+        const std::uint64_t small = InRange(v, 'a', 'z');
+        const std::uint64_t raised = (raise >> 7) * 0xFF;
+        const std::uint64_t cased = ((v & ~(small >> 2)) & raised) | ((v | (capital >> 2)) & ~raised);
+        const std::uint64_t keep = count == 8 ? 0 : ~std::uint64_t{0} << (8 * count);  // bytes past `end`
+        const std::uint64_t out = (cased & ~keep) | (v & keep);
+        std::memcpy(name + i, &out, sizeof out);
+      } else {
+        for (std::size_t j = 0; j < count; ++j) {
+          const unsigned up = static_cast<unsigned>(raise >> (8 * j + 7)) & 1u;
+          name[i + j] = static_cast<char>(kCaseMaps.LowerOrUpper[up << 8 | static_cast<unsigned>(v >> (8 * j) & 0xFF)]);
+        }
       }
       before = v;
     }
