@@ -115,6 +115,29 @@ constexpr std::uint64_t InRange(std::uint64_t v, unsigned char low, unsigned cha
 
 char Upper(char c) { return static_cast<char>(kCaseMaps.Upper[static_cast<unsigned char>(c)]); }
 
+// The first hyphen at or after `from`, or n.
+std::size_t NextHyphen(const char* text, std::size_t n, std::size_t from) {
+  std::size_t i = from;
+  if constexpr (swar::kUsable) {
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t hits = swar::BytesEqual(swar::Load8(text + i), '-');
+      if (hits != 0) return i + swar::FirstByte(hits);
+    }
+  }
+  for (; i < n; ++i)
+    if (text[i] == '-') return i;
+  return n;
+}
+
+// The first " -- " in a short text, found from its hyphens; npos if none.
+std::size_t FindSeparator(std::string_view text) {
+  const char* t = text.data();
+  const std::size_t n = text.size();
+  for (std::size_t h = NextHyphen(t, n, 1); h + 2 < n; h = NextHyphen(t, n, h + 1))
+    if (t[h - 1] == ' ' && t[h + 1] == '-' && t[h + 2] == ' ') return h - 1;
+  return std::string_view::npos;
+}
+
 // The first position the umlaut rows can change or need: an "e" after the
 // first letter of a pair, or the last row's umlaut. n when there is none,
 // which is the usual case for names without umlaut pairs.
@@ -257,12 +280,19 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   const std::string_view work = WorkName;
 
   // One separator between artist and title. Bare hyphens only become
-  // separators when the name has none: then every hyphen does.
-  std::string_view search = " - ";
-  std::size_t first_found = FindText(work, search);
-  if (first_found == std::string_view::npos) {
-    search = FindText(work, kSeparator) == std::string_view::npos ? "-" : "";
-    first_found = search.empty() ? std::string_view::npos : FindText(work, search);
+  // separators when the name has none: then every hyphen does. Every text
+  // involved holds a hyphen, so the name is walked from hyphen to hyphen.
+  const char* w = work.data();
+  const std::size_t size = work.size();
+  enum class Rewrite { Spaced, None, Bare };
+  Rewrite rewrite = Rewrite::Bare;
+  for (std::size_t h = NextHyphen(w, size, 0); h < size; h = NextHyphen(w, size, h + 1)) {
+    if (h == 0 || w[h - 1] != ' ') continue;
+    if (h + 1 < size && w[h + 1] == ' ') {
+      rewrite = Rewrite::Spaced;
+      break;
+    }
+    if (h + 2 < size && w[h + 1] == '-' && w[h + 2] == ' ') rewrite = Rewrite::None;
   }
 
   // Leading numbering and punctuation: everything below "A" goes. The
@@ -270,32 +300,40 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   // same before and after the separators are written, and no separator
   // reaches across it: the name can be cut first and written after.
   std::size_t start = 0;
-  while (start < work.size() && static_cast<unsigned char>(work[start]) < 65) ++start;
+  while (start < size && static_cast<unsigned char>(w[start]) < 65) ++start;
 
   // The prefix, then the rest of the name with its separators written out,
   // straight into NewName. Each " - " grows by one byte, each "-" by three.
-  const std::string_view rest = work.substr(start);
-  const std::size_t most = search.size() == 3 ? rest.size() + rest.size() / 3 + 1
-                           : search.size() == 1 ? 4 * rest.size() : rest.size();
+  const std::size_t rest = size - start;
+  const std::size_t most = rewrite == Rewrite::Spaced ? rest + rest / 3 + 1 : rewrite == Rewrite::Bare ? 4 * rest : rest;
   NewName.resize(CategoryPrefix.size() + most);
   char* out = NewName.data();
   CategoryPrefix.copy(out, CategoryPrefix.size());
   std::size_t length = CategoryPrefix.size();
-  std::size_t read = 0;
-  if (first_found != std::string_view::npos) {
-    // The first occurrence in the rest is the first one overall, unless that
-    // one lay in the part cut off.
-    std::size_t q = first_found >= start ? first_found - start : FindText(rest, search);
-    for (; q != std::string_view::npos; q = FindText(rest, search, read)) {
-      rest.copy(out + length, q - read, read);
-      length += q - read;
-      kSeparator.copy(out + length, kSeparator.size());
-      length += kSeparator.size();
-      read = q + search.size();
+  std::size_t read = start;
+  const auto write_separator = [&](std::size_t at, std::size_t replaced) {
+    std::memcpy(out + length, w + read, at - read);
+    length += at - read;
+    kSeparator.copy(out + length, kSeparator.size());
+    length += kSeparator.size();
+    read = at + replaced;
+  };
+  if (rewrite == Rewrite::Spaced) {
+    // " - " left to right, no overlaps, in the part that stays: its hyphen
+    // lies at least one byte past `read`.
+    for (std::size_t h = NextHyphen(w, size, read + 1); h < size;) {
+      if (w[h - 1] == ' ' && h + 1 < size && w[h + 1] == ' ') {
+        write_separator(h - 1, 3);
+        h = NextHyphen(w, size, read + 1);
+      } else {
+        h = NextHyphen(w, size, h + 1);
+      }
     }
+  } else if (rewrite == Rewrite::Bare) {
+    for (std::size_t h = NextHyphen(w, size, read); h < size; h = NextHyphen(w, size, read)) write_separator(h, 1);
   }
-  rest.copy(out + length, rest.size() - read, read);
-  length += rest.size() - read;
+  std::memcpy(out + length, w + read, size - read);
+  length += size - read;
   NewName.resize(length);
 
   // A leading "THE " (any case) goes, once.
@@ -309,7 +347,7 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   const std::size_t n = NewName.size();
   // 0-based; p - 1 in 1-based terms. A separator inside the prefix is the
   // first one: nothing written after the prefix can start before it.
-  std::size_t separator = FindText(CategoryPrefix, kSeparator);
+  std::size_t separator = FindSeparator(CategoryPrefix);
   if (separator == std::string_view::npos)
     separator = FindText(NewName, kSeparator, body >= kSeparator.size() ? body - (kSeparator.size() - 1) : 0);
   // Title case up to and including the separator's first blank.
