@@ -16,9 +16,16 @@ namespace {
 // ApplyOptionEdits into reused buffers: the prefix, the deleted leading
 // characters, the text before the extension (and ".MP"), the deleted text.
 void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, NameBuffers& b) {
-  b.CategoryPrefix.assign(options.CategoryCode);
-  b.CategoryPrefix.append(options.ArtistPrefix);
-  if (!options.ArtistPrefix.empty()) b.CategoryPrefix.append(" -- ");
+  // Code, artist and " -- " after a non-empty artist, copied into place: the
+  // buffer keeps its size from one name to the next, so nothing is cleared.
+  const std::string_view code = options.CategoryCode;
+  const std::string_view artist = options.ArtistPrefix;
+  constexpr std::string_view kSeparator = " -- ";
+  b.CategoryPrefix.resize(code.size() + artist.size() + (artist.empty() ? 0 : kSeparator.size()));
+  char* prefix = b.CategoryPrefix.data();
+  code.copy(prefix, code.size());
+  artist.copy(prefix + code.size(), artist.size());
+  if (!artist.empty()) kSeparator.copy(prefix + code.size() + artist.size(), kSeparator.size());
 
   std::string_view name = OldName;
   // An empty count field (the usual case) reads as 0 and deletes nothing.
@@ -46,9 +53,11 @@ void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, Nam
     if (FindText(b.WorkName, std::string_view(four, four_size)) == n - four_size) {
       // The usual case: the first occurrence is the one at the end, so it
       // is the only one.
-      b.WorkName.resize(n - four_size);
-      b.WorkName.append(options.Suffix);
-      b.WorkName.append(extension);
+      const std::string_view suffix = options.Suffix;
+      b.WorkName.resize(n - four_size + suffix.size() + extension.size());
+      char* tail = b.WorkName.data() + (n - four_size);
+      suffix.copy(tail, suffix.size());
+      extension.copy(tail + suffix.size(), extension.size());
     } else {
       b.Insert.assign(options.Suffix);
       b.Insert.append(extension);

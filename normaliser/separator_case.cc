@@ -26,10 +26,13 @@ constexpr std::string_view kSeparator = " -- ";
 // call costs more than the four bytes it compares.
 bool IsUmlautCategory(std::string_view CategoryCode) {
   if (CategoryCode.size() != 4) return false;
-  for (std::string_view code : kUmlautCategories)
-    if (CategoryCode[0] == code[0] && CategoryCode[1] == code[1] && CategoryCode[2] == code[2] &&
-        CategoryCode[3] == code[3])
-      return true;
+  std::uint32_t given;
+  std::memcpy(&given, CategoryCode.data(), sizeof given);
+  for (std::string_view code : kUmlautCategories) {
+    std::uint32_t listed;
+    std::memcpy(&listed, code.data(), sizeof listed);
+    if (given == listed) return true;
+  }
   return false;
 }
 
