@@ -87,8 +87,10 @@ constexpr std::array<std::string_view, 12> kWords = {"beatles", "Sommerwind", "l
                                                       "Remix", "Jay", "Z", "a", "Ndw", "Its ", "x"};
 constexpr std::array<std::string_view, 13> kCodes = {"",     "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ",
                                                      "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
-constexpr std::array<std::string_view, 10> kArtists = {"",     "",        " ",       "ENYA",       "Enya",
-                                                       "COldplay", "XMas Band", "Dj_Bobo", "Mc Fly - X", "Abba"};
+constexpr std::array<std::string_view, 12> kArtists = {"",         "",          " ",       "ENYA",       "Enya",
+                                                       "COldplay", "XMas Band", "Dj_Bobo", "Mc Fly - X", "Abba",
+                                                       "the Mcdonald brothers and their Big Band",
+                                                       "A -- B"};
 constexpr std::array<std::string_view, 6> kSuffixes = {"", "", "", " (neu)", " (Live)", "X"};
 constexpr std::array<std::string_view, 7> kDeleteTexts = {"", "", "", "MP", " ", "-", "e"};
 constexpr std::array<std::string_view, 9> kDeleteCounts = {"", "", "", "3", "-4", "1.5", "99", "abc", "-1"};
@@ -170,6 +172,45 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
       ADD_FAILURE() << "chain on '" << name << "' code '" << options.CategoryCode << "' artist '"
                     << options.ArtistPrefix << "': fast '" << into << "', row by row '" << expected << "'";
       if (++mismatches > 20) break;
+    }
+  }
+}
+
+// The fast path reads names eight bytes at a time and carries state from one
+// word to the next (the byte before, the two bytes before, a scan's partial
+// matches). Put each text that some stage reacts to at every offset of names
+// a few words long, so that it straddles every word boundary, and compare with
+// the row-by-row chain under options that switch each stage on.
+TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
+  constexpr std::array<std::string_view, 22> kProbes = {
+      " - ",     "-",         " -- ",       "Mcdonald",  "MCDONALD", "Mc",          "ae",    "Ue",
+      "Michael", "Mich\xE4l", "\xE4",      " (live)",   " (Live)",  "  ",          "(",     "the ",
+      "- 07 -",  "Its ",      "_320_lame_cbr", "Kuschelrock", "\x84x", " -- Remix"};
+  constexpr std::array<std::string_view, 4> kFillers = {"x", " ", "A", "\x99"};
+  const std::array<RenameOptions, 5> options = {
+      Options("DE  "), Options("EN  ", "Various Mcdonald Artists"), Options("XM  ", "", 1, 1),
+      Options("", "a"), Options("KL  ", "Ab Cd Ef Gh -- Ij", 1, 0, " (Live)")};
+  NameBuffers buffers;
+  Text into;
+  std::size_t mismatches = 0;
+  for (std::string_view probe : kProbes) {
+    for (std::string_view filler : kFillers) {
+      for (std::size_t before = 0; before <= 17; ++before) {
+        Text name;
+        for (std::size_t k = 0; k < before; ++k) name += filler;
+        name += probe;
+        for (std::size_t k = 0; k < 9 + before % 5; ++k) name += filler;
+        name += before % 2 == 0 ? " - tail.mp3" : ".mp3";
+        for (const RenameOptions& o : options) {
+          const Text expected = ComputeNewNameRowByRow(name, o);
+          ComputeNewNameInto(name, o, buffers, into);
+          if (into != expected) {
+            ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "' artist '" << o.ArtistPrefix
+                          << "': fast '" << into << "', row by row '" << expected << "'";
+            if (++mismatches > 20) return;
+          }
+        }
+      }
     }
   }
 }
