@@ -141,16 +141,16 @@ std::size_t FindSeparator(std::string_view text) {
   return std::string_view::npos;
 }
 
-// The first position the umlaut rows can change or need: an "e" after the
-// first letter of a pair, or the last row's umlaut. n when there is none,
-// which is the usual case for names without umlaut pairs.
-std::size_t FirstUmlautWork(const char* data, std::size_t n, char last_umlaut) {
+// The next place at or after `from` where the umlaut rows change or need
+// something: the first letter of a pair ending in "e" (both at or after
+// `from`), or the last row's umlaut; n when there is none.
+std::size_t NextUmlautWork(const char* data, std::size_t n, std::size_t from, char last_umlaut) {
   const auto event = [&](std::size_t p) -> std::size_t {
     if (data[p] == last_umlaut) return p;
-    if (p > 0 && kUmlautPairs.Umlaut[static_cast<unsigned char>(data[p - 1])] != 0) return p - 1;
+    if (p > from && kUmlautPairs.Umlaut[static_cast<unsigned char>(data[p - 1])] != 0) return p - 1;
     return n;
   };
-  std::size_t i = 0;
+  std::size_t i = from;
   if constexpr (swar::kUsable) {
     for (; i + 8 <= n; i += 8) {
       const std::uint64_t v = swar::Load8(data + i);
@@ -169,27 +169,34 @@ std::size_t FirstUmlautWork(const char* data, std::size_t n, char last_umlaut) {
   return n;
 }
 
+// The pair rows in one sweep (see UmlautPairMap), then the last row where
+// its umlaut occurs. The sweep jumps from one place that matters to the
+// next and moves the bytes between them as a block.
 void ApplyUmlautRules(Text& WorkName, Text& spare) {
   char* data = WorkName.data();
   const std::size_t n = WorkName.size();
   const ReplaceRule& last = kUmlautRules.back();
   const char last_umlaut = last.Search[4];
-  // Nothing before `start` forms a pair or holds the umlaut, so the sweep
-  // may begin there with the bytes before it already in place.
-  const std::size_t start = FirstUmlautWork(data, n, last_umlaut);
-  if (start == n) return;
   bool may_hold_last = false;  // the last row's text needs its umlaut
-  std::size_t write = start;
-  for (std::size_t read = start; read < n; ++read) {
-    const unsigned char umlaut = kUmlautPairs.Umlaut[static_cast<unsigned char>(data[read])];
-    if (umlaut != 0 && read + 1 < n && data[read + 1] == 'e') {
-      data[write] = static_cast<char>(umlaut);
-      ++read;
+  std::size_t write = 0;
+  std::size_t read = 0;
+  for (;;) {
+    // Bytes before `read` are done; those from `read` on are still the
+    // name's own, since `write` never passes `read`.
+    const std::size_t q = NextUmlautWork(data, n, read, last_umlaut);
+    if (q > read && write != read) std::memmove(data + write, data + read, q - read);
+    write += q - read;
+    if (q == n) break;
+    if (data[q] == last_umlaut) {
+      data[write++] = data[q];
+      read = q + 1;
+      may_hold_last = true;
     } else {
-      data[write] = data[read];
+      const char umlaut = static_cast<char>(kUmlautPairs.Umlaut[static_cast<unsigned char>(data[q])]);
+      data[write++] = umlaut;
+      read = q + 2;
+      may_hold_last = may_hold_last || umlaut == last_umlaut;
     }
-    may_hold_last = may_hold_last || data[write] == last_umlaut;
-    ++write;
   }
   WorkName.resize(write);
   if (may_hold_last) ReplaceAllInPlace(WorkName, last.Search, last.Replacement, spare);
