@@ -305,9 +305,9 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
     if (!unseen) continue;
     // A search text that the change brought into being overlaps a
     // replacement (or, for a deletion, the join), so it starts no earlier
-    // than the longest search text before the first one and before the end
-    // of the last one.
-    const std::size_t reach = m.LongestSearch - 1;
+    // than the longest such text before the first one and before the end of
+    // the last one. Rows outside MayCreate found there were present before.
+    const std::size_t reach = m.CreatedReach[row];
     const RuleRowSet fresh =
         ScanRules<false>(text.data(), text.size(), rules, m, first > reach ? first - reach : 0, last_end);
     for (std::size_t w = 0; w < kWords; ++w) present.Words[w] |= fresh.Words[w];

@@ -69,7 +69,6 @@ struct RuleMatcher {
   // end", which only rows shorter than the offset allow. The test can let
   // through positions that do not match; it never turns away one that does.
   std::array<std::uint64_t, 257> ShiftOr{};
-  std::size_t LongestSearch = 0;
   std::array<std::uint8_t, 256> ClassOf{};
   // Level[k][c]: the rows that still match when the byte at offset k has
   // class c (rows shorter than k + 1 match any byte there).
@@ -78,6 +77,9 @@ struct RuleMatcher {
   // bring into being (it shares a byte with row i's replacement, or row i
   // deletes and the later search text is long enough to span the join).
   std::array<RuleRowSet, kMaxRuleRows> MayCreate{};
+  // The longest search text in MayCreate[i], less one: how far before a
+  // change by row i a text it created can start.
+  std::array<std::size_t, kMaxRuleRows> CreatedReach{};
 };
 
 // Applies the rows in order, with the same result as
@@ -175,7 +177,6 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
         m.ShiftOr[static_cast<std::uint8_t>(search[k])] &= ~bit;
       }
     }
-    if (search.size() > m.LongestSearch) m.LongestSearch = search.size();
     for (std::size_t k = 0; k < search.size() && k < kFilterDepth; ++k) {
       const auto b = static_cast<std::uint8_t>(search[k]);
       if (m.ClassOf[b] == 0) {
@@ -199,7 +200,10 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
     for (std::size_t later = row + 1; later < N; ++later) {
       const std::string_view search = rules[later].Search;
       const bool may_create = replacement.empty() ? search.size() >= 2 : SharesByte(search, replacement);
-      if (may_create) AddRow(m.MayCreate[row], later);
+      if (may_create) {
+        AddRow(m.MayCreate[row], later);
+        if (search.size() - 1 > m.CreatedReach[row]) m.CreatedReach[row] = search.size() - 1;
+      }
     }
   }
   return m;
