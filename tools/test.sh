@@ -26,15 +26,23 @@ cmake --build build/windows -j "$jobs"
 # The test programs run in a Wine prefix of the build tree (never ~/.wine),
 # made once here so that parallel tests do not race to create it.
 wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f build/windows/wineprefix/system.reg ]; then
-  WINEPREFIX=$PWD/build/windows/wineprefix "$wine" wineboot -i >/dev/null 2>&1 || true
-  WINEPREFIX=$PWD/build/windows/wineprefix wineserver -w
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$PWD/build/windows/wineprefix
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  "$wine" wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
 fi
 # The window tests need a display: ctest runs inside Xvfb (the end-to-end
-# tests start displays of their own). Left out here: the driver test with
+# tests start displays and a Wine prefix of their own). One Wine server, with
+# its services started here, lasts the whole run: a test starting while an
+# idle server shuts down would lose its connection, and services started by a
+# test would hold that test's output open. Left out: the driver test with
 # more than 25,000 files, which takes minutes under Wine (each file created
 # or renamed makes Wine search the directory for a name differing in case
 # only); it runs natively above.
-(cd build/windows && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-  ctest --output-on-failure -j "$jobs" -E 'DriverTest\.MoreThanCapacity')
+(cd build/windows && xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+  wineserver -p </dev/null >/dev/null 2>&1
+  "$0" wineboot </dev/null >/dev/null 2>&1
+  status=0
+  ctest --output-on-failure -j "$1" -E "DriverTest\.MoreThanCapacity" || status=$?
+  wineserver -k
+  exit "$status"' "$wine" "$jobs")
