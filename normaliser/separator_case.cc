@@ -126,6 +126,12 @@ std::size_t NextHyphen(const char* text, std::size_t n, std::size_t from) {
       const std::uint64_t hits = swar::BytesEqual(swar::Load8(text + i), '-');
       if (hits != 0) return i + swar::FirstByte(hits);
     }
+    if (i < n && n >= 8) {
+      // The last bytes as the end of one word that overlaps the bytes
+      // already seen; those are masked off.
+      const std::uint64_t hits = swar::BytesEqual(swar::Load8(text + n - 8), '-') >> (8 * (i - (n - 8)));
+      return hits != 0 ? i + swar::FirstByte(hits) : n;
+    }
   }
   for (; i < n; ++i)
     if (text[i] == '-') return i;
@@ -296,10 +302,12 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   const std::size_t size = work.size();
   enum class Rewrite { Spaced, None, Bare };
   Rewrite rewrite = Rewrite::Bare;
+  std::size_t first_spaced = size;  // the hyphen of the first " - "
   for (std::size_t h = NextHyphen(w, size, 0); h < size; h = NextHyphen(w, size, h + 1)) {
     if (h == 0 || w[h - 1] != ' ') continue;
     if (h + 1 < size && w[h + 1] == ' ') {
       rewrite = Rewrite::Spaced;
+      first_spaced = h;
       break;
     }
     if (h + 2 < size && w[h + 1] == '-' && w[h + 2] == ' ') rewrite = Rewrite::None;
@@ -331,7 +339,8 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   if (rewrite == Rewrite::Spaced) {
     // " - " left to right, no overlaps, in the part that stays: its hyphen
     // lies at least one byte past `read`.
-    for (std::size_t h = NextHyphen(w, size, read + 1); h < size;) {
+    // The first " - " of the name is the first of the rest unless it was cut.
+    for (std::size_t h = first_spaced - 1 >= read ? first_spaced : NextHyphen(w, size, read + 1); h < size;) {
       if (w[h - 1] == ' ' && h + 1 < size && w[h + 1] == ' ') {
         write_separator(h - 1, 3);
         h = NextHyphen(w, size, read + 1);
