@@ -71,7 +71,10 @@ constexpr std::array<ReplaceRule, 6> kChainRules = {{
 constexpr RuleMatcher kChainMatcher = BuildRuleMatcher(kChainRules);
 
 TEST(ApplyReplaceRulesTest, FindsTextsThatEarlierRowsCreate) {
-  for (const char* input : {"axybc", "axybcop", "a_xybcop", "Qop", "longer than five_longer than fiv", "", "xy"}) {
+  // The later inputs put a row's first occurrence after, before and across
+  // the place an earlier row changes, and shift it by deleting in front.
+  for (const char* input : {"axybc", "axybcop", "a_xybcop", "Qop", "longer than five_longer than fiv", "", "xy",
+                            "axybc abc", "abc axybc", "xyxy abc", "ab xyc abc", "Qop mnop", "mnop Q"}) {
     Text fast = input;
     Text spare;
     ApplyReplaceRules(fast, kChainRules, kChainMatcher, spare);

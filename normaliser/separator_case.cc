@@ -22,8 +22,8 @@ constexpr std::array<std::string_view, 3> kWordStartPrefixes = {"CO", "EN", "XM"
 
 constexpr std::string_view kSeparator = " -- ";
 
-// Byte-wise comparisons: these run for every name, and a library compare
-// call costs more than the four bytes it compares.
+// Plain comparisons (a four-byte code as one word): these run for every
+// name, and a library compare call costs more than the bytes it compares.
 bool IsUmlautCategory(std::string_view CategoryCode) {
   if (CategoryCode.size() != 4) return false;
   std::uint32_t given;
