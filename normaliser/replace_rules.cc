@@ -207,28 +207,28 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
     if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
   };
   std::size_t i = from;
-  // Eight bytes a block, one shift, one or and one and per byte: `seen`
-  // gathers the last lane of every state in the block (a 0 in it means some
-  // state had one), so the block is only looked at again when it holds a
-  // candidate.
+  // Eight bytes a block, two a step: the chain through `state` is one shift
+  // and one or per two bytes (one byte a step needs fewer instructions but
+  // waits twice as long on the chain, and measured slower). `seen` gathers
+  // the last lane of every state in the block (a 0 in it means some state
+  // had one), so the block is only looked at again when it holds a candidate.
   constexpr std::size_t kBlock = 8;
   for (; i + kBlock <= last; i += kBlock) {
     // Written out step by step: a loop here is not reliably unrolled, and
     // its counter would cost as much as the steps.
     const std::uint64_t entry = state;
     std::uint64_t seen = ~std::uint64_t{0};
-    const auto one_step = [&](std::size_t at) {
-      state = (state << kLaneBits) | m.ShiftOr[next_byte(at)];
+    const auto two_steps = [&](std::size_t at) {
+      const std::uint64_t a = m.ShiftOr[next_byte(at)];
+      const std::uint64_t b = m.ShiftOr[next_byte(at + 1)];
+      seen &= (state << kLaneBits) | a;
+      state = (state << (2 * kLaneBits)) | (a << kLaneBits) | b;
       seen &= state;
     };
-    one_step(i);
-    one_step(i + 1);
-    one_step(i + 2);
-    one_step(i + 3);
-    one_step(i + 4);
-    one_step(i + 5);
-    one_step(i + 6);
-    one_step(i + 7);
+    two_steps(i);
+    two_steps(i + 2);
+    two_steps(i + 4);
+    two_steps(i + 6);
     if ((seen >> kLastLane & kNoCandidate) == kNoCandidate) continue;
     // Some start in the block is a candidate: replay it to learn which.
     std::uint64_t replay = entry;
