@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -50,9 +51,13 @@ void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, Nam
     const std::size_t four_size = last_four.size();
     last_four.copy(four, four_size);
     const std::string_view extension = options.TypeMP == 1 ? std::string_view(".MP") : std::string_view(four, four_size);
-    if (FindText(b.WorkName, std::string_view(four, four_size)) == n - four_size) {
-      // The usual case: the first occurrence is the one at the end, so it
-      // is the only one.
+    // The usual case: the first occurrence is the one at the end, so it is
+    // the only one. An earlier one needs the first of the four bytes
+    // somewhere before the end, which is seldom there (".mp3"): one memchr
+    // over the name settles most names.
+    const bool only_at_end = n == four_size || std::memchr(b.WorkName.data(), four[0], n - four_size) == nullptr ||
+                             FindText(b.WorkName, std::string_view(four, four_size)) == n - four_size;
+    if (only_at_end) {
       const std::string_view suffix = options.Suffix;
       b.WorkName.resize(n - four_size + suffix.size() + extension.size());
       char* tail = b.WorkName.data() + (n - four_size);

@@ -215,6 +215,27 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
   }
 }
 
+// The extension edit replaces every occurrence of the name's last four bytes;
+// the fast path settles the usual case (no earlier occurrence) from the first
+// of those bytes alone. Names where that byte, or the whole four, also come
+// earlier, and names no longer than four bytes.
+TEST(ComputeNewNameTest, ExtensionEditWithEarlierCopiesOfTheLastFourBytes) {
+  const char* names[] = {"a.mp3",       ".mp3",           "mp3",           "",          "x",
+                         "a.b.mp3",     "a.mp3.mp3",      ".mp3 - x.mp3",  "Mr. X - Y.mp3", "a.mp .mp3",
+                         "abab",        "ababab",         "aaaaa",         "a - b.mp",  "x.mp3x.mp3 - .mp3",
+                         "Title.mp3a.mp3"};
+  const std::array<RenameOptions, 3> options = {Options("EN  ", "", 1), Options("", "", 0, 0, " (neu)"),
+                                                Options("DE  ", "Nena", 1, 0, ".mp3")};
+  NameBuffers buffers;
+  Text into;
+  for (const char* name : names) {
+    for (const RenameOptions& o : options) {
+      ComputeNewNameInto(name, o, buffers, into);
+      EXPECT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "' suffix '" << o.Suffix << "'";
+    }
+  }
+}
+
 TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
   const std::vector<Text> names = GenerateNames(99, 2000);
   const RenameOptions options = Options("EN  ", "Dj_Bobo", 1, 1, " (neu)");

@@ -74,8 +74,9 @@ struct RuleMatcher {
   // class c (rows shorter than k + 1 match any byte there).
   std::array<std::array<RuleRowSet, kMaxByteClasses>, kFilterDepth> Level{};
   // MayCreate[i]: later rows whose search text a change made by row i can
-  // bring into being (it shares a byte with row i's replacement, or row i
-  // deletes and the later search text is long enough to span the join).
+  // bring into being (it can overlap row i's replacement, agreeing with it
+  // wherever they overlap, or row i deletes and the later search text is long
+  // enough to span the join).
   std::array<RuleRowSet, kMaxRuleRows> MayCreate{};
   // The longest search text in MayCreate[i], less one: how far before a
   // change by row i a text it created can start.
@@ -97,15 +98,21 @@ constexpr void AddRow(RuleRowSet& set, std::size_t row) {
   set.Words[row / 64] |= std::uint64_t{1} << (row % 64);
 }
 
-constexpr bool Contains(std::string_view text, char c) {
-  for (char x : text)
-    if (x == c) return true;
-  return false;
-}
-
-constexpr bool SharesByte(std::string_view a, std::string_view b) {
-  for (char c : a)
-    if (Contains(b, c)) return true;
+// Whether `search` can be laid over `replacement` so that they overlap in at
+// least one byte and agree wherever they overlap. A text that a replacement
+// brings into being overlaps it, so without such a placing it cannot be new.
+constexpr bool CanOverlap(std::string_view search, std::string_view replacement) {
+  const auto s = static_cast<long long>(search.size());
+  const auto r = static_cast<long long>(replacement.size());
+  // `search` starts at offset d from the start of `replacement`.
+  for (long long d = 1 - s; d < r; ++d) {
+    bool agrees = true;
+    for (long long i = 0; i < s && agrees; ++i) {
+      const long long at = d + i;
+      if (at >= 0 && at < r) agrees = search[static_cast<std::size_t>(i)] == replacement[static_cast<std::size_t>(at)];
+    }
+    if (agrees) return true;
+  }
   return false;
 }
 
@@ -199,7 +206,7 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
     const std::string_view replacement = rules[row].Replacement;
     for (std::size_t later = row + 1; later < N; ++later) {
       const std::string_view search = rules[later].Search;
-      const bool may_create = replacement.empty() ? search.size() >= 2 : SharesByte(search, replacement);
+      const bool may_create = replacement.empty() ? search.size() >= 2 : CanOverlap(search, replacement);
       if (may_create) {
         AddRow(m.MayCreate[row], later);
         if (search.size() - 1 > m.CreatedReach[row]) m.CreatedReach[row] = search.size() - 1;

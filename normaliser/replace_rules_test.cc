@@ -84,4 +84,33 @@ TEST(ApplyReplaceRulesTest, FindsTextsThatEarlierRowsCreate) {
   }
 }
 
+// A later row is only looked for again where a replacement could have formed
+// it: its text must overlap the replacement and agree with it there. These
+// rows are formed across either end of a replacement, inside it, and next to
+// texts that share bytes with a replacement without fitting over it.
+constexpr std::array<ReplaceRule, 6> kOverlapRules = {{
+    {"ab", "XY"},
+    {"cX", "1"},   // ends in the replacement's first byte
+    {"Yd", "2"},   // starts in its last byte
+    {"qXYq", "3"}, // holds all of it
+    {"YX", "4"},   // two replacements side by side
+    {"Xc", "5"},   // shares a byte, never fits: only an old occurrence counts
+}};
+constexpr RuleMatcher kOverlapMatcher = BuildRuleMatcher(kOverlapRules);
+
+TEST(ApplyReplaceRulesTest, FindsTextsFormedOverAReplacement) {
+  static_assert(rule_matcher_detail::CanOverlap("cX", "XY") && rule_matcher_detail::CanOverlap("Yd", "XY") &&
+                rule_matcher_detail::CanOverlap("qXYq", "XY") && rule_matcher_detail::CanOverlap("X", "XY") &&
+                !rule_matcher_detail::CanOverlap("Xc", "XY") && !rule_matcher_detail::CanOverlap("ZZ", "XY"));
+  for (const char* input : {"cab", "abd", "qabq", "abab", "cabd", "Xcab", "abXc", "cabab", "ab", "cabXc", "qababq",
+                            "Xc", "cX ab", "abXcd", "aab", "abb"}) {
+    Text fast = input;
+    Text spare;
+    ApplyReplaceRules(fast, kOverlapRules, kOverlapMatcher, spare);
+    Text slow = input;
+    for (const ReplaceRule& rule : kOverlapRules) slow = ReplaceAll(slow, rule.Search, rule.Replacement);
+    EXPECT_EQ(fast, slow) << "input '" << input << "'";
+  }
+}
+
 }  // namespace
