@@ -37,9 +37,12 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
 std::size_t FindText(std::string_view text, std::string_view search, std::size_t from = 0);
 
 inline constexpr std::size_t kMaxRuleRows = 128;
-// The shift-or test: five lanes of twelve bits in one 64-bit word.
-inline constexpr std::size_t kShiftOrLanes = 5;
-inline constexpr std::size_t kShiftOrLaneBits = 12;
+// The shift-or test: eight lanes of eight bits in one 64-bit word. Eight
+// bytes deep lets far fewer places through than five: the long rows share
+// their first four or five bytes (" -- Cover", " -- Dance", " (Album ...").
+// Both tables have at most eight groups of first two bytes.
+inline constexpr std::size_t kShiftOrLanes = 8;
+inline constexpr std::size_t kShiftOrLaneBits = 8;
 inline constexpr std::size_t kShiftOrGroups = kShiftOrLaneBits;
 // How many leading bytes of a search text the row filter looks at; longer
 // search texts are compared in full once the filter lets them through.
@@ -62,9 +65,9 @@ struct RuleMatcher {
   std::array<std::uint8_t, 256> LeadingByteMap{};
   // Bytes with which some scanned row's search text begins.
   std::array<std::uint8_t, 256> StartsRow{};
-  // A first test over five bytes, one table look-up per byte (shift-or):
-  // the rows are grouped by their first two bytes, at most 12 groups, one bit
-  // each. Lane k (bits 12k to 12k+11) of ShiftOr[b] has a 0 for the groups
+  // A first test over eight bytes, one table look-up per byte (shift-or):
+  // the rows are grouped by their first two bytes, at most 8 groups, one bit
+  // each. Lane k (bits 8k to 8k+7) of ShiftOr[b] has a 0 for the groups
   // that allow b at offset k of a match; entry 256 stands for "past the
   // end", which only rows shorter than the offset allow. The test can let
   // through positions that do not match; it never turns away one that does.

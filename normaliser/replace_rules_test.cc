@@ -113,4 +113,48 @@ TEST(ApplyReplaceRulesTest, FindsTextsFormedOverAReplacement) {
   }
 }
 
+// The row scan looks eight bytes ahead of each place and steps two bytes at a
+// time in blocks of eight: put texts from one to eleven bytes long at every
+// place of texts up to 40 bytes, first and last bytes included, and ask for
+// every window of places.
+constexpr std::array<ReplaceRule, 8> kScanRules = {{
+    {"-", "+"},  // a byte map row: the scan runs it as it goes
+    {"q", ""},
+    {" -- ", ""},
+    {" -- Cover", ""},
+    {" -- Coverage!", ""},
+    {"ab", ""},
+    {"abcdefgh", ""},
+    {"abcdefghi", ""},
+}};
+constexpr RuleMatcher kScanMatcher = BuildRuleMatcher(kScanRules);
+
+TEST(FindOccurringRulesTest, FindsEveryRowAtEveryPlaceAndWindow) {
+  std::size_t mismatches = 0;
+  for (std::size_t row = kScanMatcher.FirstScannedRow; row < kScanRules.size(); ++row) {
+    const std::string_view search = kScanRules[row].Search;
+    for (std::size_t length = search.size(); length <= 40; ++length) {
+      for (std::size_t at = 0; at + search.size() <= length; ++at) {
+        std::string text(length, 'a');
+        text.replace(at, search.size(), search);
+        for (std::size_t from = 0; from <= length; ++from) {
+          for (std::size_t to = from; to <= length + 1; ++to) {
+            const RuleRowSet found = FindOccurringRules(text, kScanRules, kScanMatcher, from, to);
+            for (std::size_t r = kScanMatcher.FirstScannedRow; r < kScanRules.size(); ++r) {
+              const std::string_view s = kScanRules[r].Search;
+              bool occurs = false;
+              for (std::size_t p = from; p < to && p + s.size() <= length && !occurs; ++p)
+                occurs = std::string_view(text).substr(p, s.size()) == s;
+              const bool reported = (found.Words[r / 64] >> (r % 64) & 1) != 0;
+              if (reported != occurs && ++mismatches <= 20)
+                ADD_FAILURE() << "row '" << s << "' in '" << text << "' [" << from << ", " << to << "): "
+                              << (occurs ? "missed" : "reported without occurring");
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
