@@ -241,20 +241,18 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
     next_byte(i);
     step(i);
   }
-  // Starts near the end, tested against "past the end".
+  // Starts near the end, tested against "past the end" all at once: lane j
+  // of `state` holds the groups whose first j + 1 bytes fit at n - 1 - j,
+  // and lane j of PastEndAfter those that accept the end at every offset
+  // from j + 1 on. The starts still to test are n - kReach to `to`, lanes
+  // kReach - 1 down to n - to.
   if (last == n && to + kReach > n) {
-    const std::size_t steps = to + kReach - n;
-    std::uint64_t seen = ~std::uint64_t{0};
-    std::uint64_t ahead = state;
-    for (std::size_t k = 0; k < steps; ++k) {
-      ahead = (ahead << kLaneBits) | m.ShiftOr[256];
-      seen &= ahead;
-    }
-    if ((seen >> kLastLane & kNoCandidate) != kNoCandidate) {
-      for (std::size_t k = 0; k < steps; ++k) {
-        state = (state << kLaneBits) | m.ShiftOr[256];
-        if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(n + k - kReach);
-      }
+    const std::uint64_t open = ~(state | m.PastEndAfter);
+    const std::size_t low_lane = n - to;
+    const std::uint64_t lanes = (~std::uint64_t{0} >> (64 - kLastLane)) & (~std::uint64_t{0} << (kLaneBits * low_lane));
+    if ((open & lanes) != 0) {
+      for (std::size_t j = kReach; j-- > low_lane;)
+        if ((open >> (kLaneBits * j) & kNoCandidate) != 0) note(n - 1 - j);
     }
     i = n;
   }

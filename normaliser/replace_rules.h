@@ -72,6 +72,10 @@ struct RuleMatcher {
   // end", which only rows shorter than the offset allow. The test can let
   // through positions that do not match; it never turns away one that does.
   std::array<std::uint64_t, 257> ShiftOr{};
+  // Lane k: the groups (as 0 bits) that accept "past the end" at every
+  // offset after k, so that a start whose first k + 1 bytes fit just before
+  // the end is a candidate; the last lane is all ones.
+  std::uint64_t PastEndAfter = 0;
   std::array<std::uint8_t, 256> ClassOf{};
   // Level[k][c]: the rows that still match when the byte at offset k has
   // class c (rows shorter than k + 1 match any byte there).
@@ -194,6 +198,15 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
         m.ClassOf[b] = static_cast<std::uint8_t>(classes++);
       }
     }
+  }
+  for (std::size_t k = 0; k < kShiftOrLanes; ++k) {
+    std::uint64_t lane = (std::uint64_t{1} << kShiftOrLaneBits) - 1;
+    if (k + 1 < kShiftOrLanes) {
+      lane = 0;
+      for (std::size_t later = k + 1; later < kShiftOrLanes; ++later)
+        lane |= m.ShiftOr[256] >> (kShiftOrLaneBits * later) & ((std::uint64_t{1} << kShiftOrLaneBits) - 1);
+    }
+    m.PastEndAfter |= lane << (kShiftOrLaneBits * k);
   }
   for (std::size_t k = 0; k < kFilterDepth; ++k) {
     for (std::size_t row = first; row < N; ++row) {
