@@ -28,12 +28,14 @@ bool MatchesAt(const char* t, const char* f, std::size_t k) {
 
 // The first row at or after `from` that belongs to the set; kMaxRuleRows if none.
 std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
-  for (std::size_t w = from / 64; w < kWords; ++w) {
-    std::uint64_t bits = s.Words[w];
-    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
-    if (bits != 0) return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+  if (from >= kMaxRuleRows) return kMaxRuleRows;
+  std::size_t w = from / 64;
+  std::uint64_t bits = s.Words[w] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++w == kWords) return kMaxRuleRows;
+    bits = s.Words[w];
   }
-  return kMaxRuleRows;
+  return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 // ReplaceAllInPlace that also tells where the text changed (the caller may
@@ -154,16 +156,20 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
     }
   }
   if (!any) return;
-  for (std::size_t row = NextRow(candidates, 0); row < kMaxRuleRows; row = NextRow(candidates, row + 1)) {
-    const std::string_view search = rules[row].Search;
-    if (search.size() > kFilterDepth) {
-      if (p + search.size() > n) continue;
-      std::size_t j = kFilterDepth;
-      while (j < search.size() && bytes[p + j] == static_cast<unsigned char>(search[j])) ++j;
-      if (j < search.size()) continue;
+  // The set is a copy: its bits are cleared as the rows are visited.
+  for (std::size_t w = 0; w < kWords; ++w) {
+    for (std::uint64_t bits = candidates.Words[w]; bits != 0; bits &= bits - 1) {
+      const std::size_t row = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      const std::string_view search = rules[row].Search;
+      if (search.size() > kFilterDepth) {
+        if (p + search.size() > n) continue;
+        std::size_t j = kFilterDepth;
+        while (j < search.size() && bytes[p + j] == static_cast<unsigned char>(search[j])) ++j;
+        if (j < search.size()) continue;
+      }
+      found.Words[w] |= bits & (~bits + 1);
+      if (first_at != nullptr) first_at[row] = p;
     }
-    found.Words[row / 64] |= std::uint64_t{1} << (row % 64);
-    if (first_at != nullptr) first_at[row] = p;
   }
 }
 
