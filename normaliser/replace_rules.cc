@@ -196,6 +196,7 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   std::size_t candidate_count = 0;
   std::size_t check_all_from = n;  // where candidates no longer fit the list
   const auto note = [&](std::size_t start) {
+    if (start >= to) return;  // the block steps can reach one start past `to`
     if (candidate_count < kMaxCandidates)
       candidates[candidate_count++] = start;
     else if (check_all_from == n)
@@ -208,17 +209,19 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
 
   std::uint64_t state = ~std::uint64_t{0};
   const std::size_t last = to + kReach < n ? to + kReach : n;
-  const auto step = [&](std::size_t i) {
-    state = (state << kLaneBits) | m.ShiftOr[bytes[i]];
-    if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
-  };
   std::size_t i = from;
   // Eight bytes a block, two a step: the chain through `state` is one shift
   // and one or per two bytes (one byte a step needs fewer instructions but
-  // waits twice as long on the chain, and measured slower). `seen` gathers
-  // the last lane of every state in the block (a 0 in it means some state
-  // had one), so the block is only looked at again when it holds a candidate.
+  // waits twice as long on the chain, and measured slower). Only the states
+  // after each second byte are looked at, in their last two lanes: a start
+  // whose eighth byte comes first in a step is tested on its first seven
+  // bytes one step earlier (a looser test; the checks after the scan are
+  // exact). `seen` gathers those two lanes over the block, so the block is
+  // only looked at again when it holds a candidate.
   constexpr std::size_t kBlock = 8;
+  constexpr std::size_t kLastTwoLanes = kLastLane - kLaneBits;
+  constexpr std::uint64_t kNoCandidateInTwo = (std::uint64_t{1} << (2 * kLaneBits)) - 1;
+  bool blocks_end_at_last = false;
   for (; i + kBlock <= last; i += kBlock) {
     // Written out step by step: a loop here is not reliably unrolled, and
     // its counter would cost as much as the steps.
@@ -227,7 +230,6 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
     const auto two_steps = [&](std::size_t at) {
       const std::uint64_t a = m.ShiftOr[next_byte(at)];
       const std::uint64_t b = m.ShiftOr[next_byte(at + 1)];
-      seen &= (state << kLaneBits) | a;
       state = (state << (2 * kLaneBits)) | (a << kLaneBits) | b;
       seen &= state;
     };
@@ -235,30 +237,45 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
     two_steps(i + 2);
     two_steps(i + 4);
     two_steps(i + 6);
-    if ((seen >> kLastLane & kNoCandidate) == kNoCandidate) continue;
+    blocks_end_at_last = i + kBlock == last;
+    if ((seen >> kLastTwoLanes & kNoCandidateInTwo) == kNoCandidateInTwo) continue;
     // Some start in the block is a candidate: replay it to learn which.
     std::uint64_t replay = entry;
-    for (std::size_t j = 0; j < kBlock; ++j) {
-      replay = (replay << kLaneBits) | m.ShiftOr[bytes[i + j]];
-      if ((replay >> kLastLane & kNoCandidate) != kNoCandidate) note(i + j - kReach);
+    for (std::size_t j = 0; j < kBlock; j += 2) {
+      replay = (replay << (2 * kLaneBits)) | (m.ShiftOr[bytes[i + j]] << kLaneBits) | m.ShiftOr[bytes[i + j + 1]];
+      // The byte i + j + 1 ends the start kReach before it (all eight
+      // bytes) and the next start (seven).
+      if ((replay >> kLastLane & kNoCandidate) != kNoCandidate) note(i + j + 1 - kReach);
+      if ((replay >> kLastTwoLanes & kNoCandidate) != kNoCandidate) note(i + j + 2 - kReach);
     }
   }
-  for (; i < last; ++i) {
-    next_byte(i);
-    step(i);
+  // One byte a step for the rest. The blocks have tested every start up to
+  // i - kReach, so the first of these steps has nothing new to test (without
+  // blocks, that start lies before `from`).
+  if (i < last) {
+    state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
+    for (++i; i < last; ++i) {
+      state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
+      if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
+    }
   }
   // Starts near the end, tested against "past the end" all at once: lane j
   // of `state` holds the groups whose first j + 1 bytes fit at n - 1 - j,
   // and lane j of PastEndAfter those that accept the end at every offset
-  // from j + 1 on. The starts still to test are n - kReach to `to`, lanes
-  // kReach - 1 down to n - to.
+  // from j + 1 on. The starts still to test run from the first one the steps
+  // above left (n - kReach, or one more when the blocks ran to the end) to
+  // `to`: lanes top - 1 down to n - to.
   if (last == n && to + kReach > n) {
     const std::uint64_t open = ~(state | m.PastEndAfter);
     const std::size_t low_lane = n - to;
-    const std::uint64_t lanes = (~std::uint64_t{0} >> (64 - kLastLane)) & (~std::uint64_t{0} << (kLaneBits * low_lane));
-    if ((open & lanes) != 0) {
-      for (std::size_t j = kReach; j-- > low_lane;)
-        if ((open >> (kLaneBits * j) & kNoCandidate) != 0) note(n - 1 - j);
+    const std::size_t top = blocks_end_at_last ? kReach - 1 : kReach;
+    if (low_lane < top) {
+      const std::uint64_t lanes =
+          (~std::uint64_t{0} >> (64 - kLaneBits * top)) & (~std::uint64_t{0} << (kLaneBits * low_lane));
+      if ((open & lanes) != 0) {
+        for (std::size_t j = top; j-- > low_lane;)
+          if ((open >> (kLaneBits * j) & kNoCandidate) != 0) note(n - 1 - j);
+      }
     }
     i = n;
   }

@@ -137,6 +137,13 @@ TEST(FindOccurringRulesTest, FindsEveryRowAtEveryPlaceAndWindow) {
       for (std::size_t at = 0; at + search.size() <= length; ++at) {
         std::string text(length, 'a');
         text.replace(at, search.size(), search);
+        // The whole table, its byte map row run in the same sweep.
+        Text fast = text;
+        Text spare;
+        ApplyReplaceRules(fast, kScanRules, kScanMatcher, spare);
+        Text slow = text;
+        for (const ReplaceRule& rule : kScanRules) slow = ReplaceAll(slow, rule.Search, rule.Replacement);
+        if (fast != slow && ++mismatches <= 20) ADD_FAILURE() << "'" << text << "': '" << fast << "', not '" << slow << "'";
         for (std::size_t from = 0; from <= length; ++from) {
           for (std::size_t to = from; to <= length + 1; ++to) {
             const RuleRowSet found = FindOccurringRules(text, kScanRules, kScanMatcher, from, to);
