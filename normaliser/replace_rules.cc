@@ -39,12 +39,13 @@ std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
 }
 
 // ReplaceAllInPlace that also tells where the text changed (the caller may
-// say from where to search when it knows nothing occurs before): [first, last_end)
+// say from where to search when it knows nothing occurs before, and that the
+// search text starts right there when it knows that too): [first, last_end)
 // in the new text spans every replacement (a deletion leaves an empty span at
 // the join).
 bool ReplaceAllInBuffer(Text& text, std::string_view search, std::string_view replacement, Text& spare,
-                        std::size_t& first, std::size_t& last_end, std::size_t from = 0) {
-  std::size_t q = FindText(text, search, from);
+                        std::size_t& first, std::size_t& last_end, std::size_t from = 0, bool occurs_at_from = false) {
+  std::size_t q = occurs_at_from ? from : FindText(text, search, from);
   if (q == std::string_view::npos) return false;
   first = q;
   const std::size_t f = search.size();
@@ -311,15 +312,21 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
     // A row of the first scan cannot occur before its first place then, nor
     // anywhere that still lies wholly in the unchanged part.
+    // Where the first scan's place still lies wholly in that part, the row
+    // occurs there first and need not be searched for.
     std::size_t from = 0;
+    bool occurs_at_from = false;
     if ((initial.Words[row / 64] >> (row % 64) & 1) != 0) {
       const std::size_t length = rules[row].Search.size();
       const std::size_t clean = unchanged_before + 1 >= length ? unchanged_before + 1 - length : 0;
-      from = first_at[row] < clean ? first_at[row] : clean;
+      occurs_at_from = first_at[row] < clean;
+      from = occurs_at_from ? first_at[row] : clean;
     }
     std::size_t first = 0;
     std::size_t last_end = 0;
-    if (!ReplaceAllInBuffer(text, rules[row].Search, rules[row].Replacement, spare, first, last_end, from)) continue;
+    if (!ReplaceAllInBuffer(text, rules[row].Search, rules[row].Replacement, spare, first, last_end, from,
+                            occurs_at_from))
+      continue;
     if (first < unchanged_before) unchanged_before = first;
     bool unseen = false;
     for (std::size_t w = 0; w < kWords; ++w) unseen = unseen || (m.MayCreate[row].Words[w] & ~present.Words[w]) != 0;
