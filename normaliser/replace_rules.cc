@@ -222,7 +222,6 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   constexpr std::size_t kBlock = 8;
   constexpr std::size_t kLastTwoLanes = kLastLane - kLaneBits;
   constexpr std::uint64_t kNoCandidateInTwo = (std::uint64_t{1} << (2 * kLaneBits)) - 1;
-  bool blocks_end_at_last = false;
   for (; i + kBlock <= last; i += kBlock) {
     // Written out step by step: a loop here is not reliably unrolled, and
     // its counter would cost as much as the steps.
@@ -238,7 +237,6 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
     two_steps(i + 2);
     two_steps(i + 4);
     two_steps(i + 6);
-    blocks_end_at_last = i + kBlock == last;
     if ((seen >> kLastTwoLanes & kNoCandidateInTwo) == kNoCandidateInTwo) continue;
     // Some start in the block is a candidate: replay it to learn which.
     std::uint64_t replay = entry;
@@ -250,6 +248,9 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
       if ((replay >> kLastTwoLanes & kNoCandidate) != kNoCandidate) note(i + j + 2 - kReach);
     }
   }
+  // Whether the blocks ran up to `last` (without blocks, i is `from`, which
+  // lies before `last`).
+  const bool blocks_end_at_last = i == last;
   // One byte a step for the rest. The blocks have tested every start up to
   // i - kReach, so the first of these steps has nothing new to test (without
   // blocks, that start lies before `from`).
