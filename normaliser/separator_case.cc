@@ -270,10 +270,16 @@ void RaiseWordStarts(char* name, std::size_t n) {
     for (; i + 8 <= n; i += 8) {
       const std::uint64_t v = swar::Load8(name + i);
       const std::uint64_t previous = v << 8 | before >> 56;
-      for (std::uint64_t raise = swar::BytesEqual(previous, ' ') | swar::BytesEqual(previous, '(');
-           raise != 0; raise &= raise - 1) {
-        char& c = name[i + swar::FirstByte(raise)];
-        c = Upper(c);
+      std::uint64_t raise = swar::BytesEqual(previous, ' ') | swar::BytesEqual(previous, '(');
+      if ((v & swar::Broadcast(0x80)) == 0 && kCaseMaps.AsciiOnlyLetters) {
+        // Only a to z change: the raised ones lose their 0x20 bit, all at once.
+        const std::uint64_t out = v ^ ((InRange(v, 'a', 'z') & raise) >> 2);
+        std::memcpy(name + i, &out, sizeof out);
+      } else {
+        for (; raise != 0; raise &= raise - 1) {
+          char& c = name[i + swar::FirstByte(raise)];
+          c = Upper(c);
+        }
       }
       before = v;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct ShapeCase {
@@ -72,6 +74,28 @@ TEST(SeparatorAndCaseTest, RulesAndTheirEdges) {
 TEST(SeparatorAndCaseTest, WorkedExampleBeatles) {
   ExpectShape({"worked example", "03 - the beatles - let it be (live).mp3", "EN  ", "EN  ",
                "EN  Beatles -- Let It Be (Live).mp3"});
+}
+
+// Word starts are raised eight bytes at a time when the bytes are ASCII and
+// one by one otherwise; the byte before a word start may lie in the word
+// before. Each text is tried at every offset within two words.
+TEST(SeparatorAndCaseTest, WordStartsAtEveryOffset) {
+  const char* const texts[] = {
+      "a b(c d) e",                  // blanks and parentheses, small letters
+      "zz(yy (9x A{ b` c@ d[ e",     // digits, capitals and the bytes next to the letters
+      "\xE4 x \xFC(y \xF6 z",         // umlauts: the byte-by-byte way, in the same words
+      "ab   (( cd",                   // runs of blanks and parentheses
+  };
+  for (const char* text : texts) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      const Text name = std::string(offset, 'q') + " " + text + " - end.mp3";
+      for (const char* prefix : {"XM  ", "EN  ", "CO  x -- "}) {
+        EXPECT_EQ(ApplySeparatorAndCaseRules(name, prefix, "XM  "),
+                  ApplySeparatorAndCaseRulesStepByStep(name, prefix, "XM  "))
+            << name << " with " << prefix;
+      }
+    }
+  }
 }
 
 }  // namespace
