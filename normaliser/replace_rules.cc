@@ -196,6 +196,18 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   std::array<std::size_t, kMaxCandidates> candidates;
   std::size_t candidate_count = 0;
   std::size_t check_all_from = n;  // where candidates no longer fit the list
+  // In the replay, whether a start is a candidate follows the name's bytes
+  // and is hard to predict: there it is noted by writing it always and
+  // counting it only when it is one.
+  const auto note_if = [&](bool candidate, std::size_t start) {
+    candidate = candidate & (start < to);  // the block steps can reach one start past `to`
+    if (candidate_count < kMaxCandidates) {
+      candidates[candidate_count] = start;
+      candidate_count += candidate ? 1 : 0;
+    } else if (candidate && check_all_from == n) {
+      check_all_from = start;
+    }
+  };
   const auto note = [&](std::size_t start) {
     if (start >= to) return;  // the block steps can reach one start past `to`
     if (candidate_count < kMaxCandidates)
@@ -244,8 +256,8 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
       replay = (replay << (2 * kLaneBits)) | (m.ShiftOr[bytes[i + j]] << kLaneBits) | m.ShiftOr[bytes[i + j + 1]];
       // The byte i + j + 1 ends the start kReach before it (all eight
       // bytes) and the next start (seven).
-      if ((replay >> kLastLane & kNoCandidate) != kNoCandidate) note(i + j + 1 - kReach);
-      if ((replay >> kLastTwoLanes & kNoCandidate) != kNoCandidate) note(i + j + 2 - kReach);
+      note_if((replay >> kLastLane & kNoCandidate) != kNoCandidate, i + j + 1 - kReach);
+      note_if((replay >> kLastTwoLanes & kNoCandidate) != kNoCandidate, i + j + 2 - kReach);
     }
   }
   // Whether the blocks ran up to `last` (without blocks, i is `from`, which
