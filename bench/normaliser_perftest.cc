@@ -18,26 +18,13 @@
 #include <vector>
 
 #include "normaliser/normaliser.h"
+#include "testing/seeded_random.h"
 
 namespace {
 
 constexpr std::size_t kListSize = 25000;
 
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-  bool Percent(std::size_t p) { return Below(100) < p; }
-  template <std::size_t N>
-  std::string_view Pick(const std::array<std::string_view, N>& from) {
-    return from[Below(N)];
-  }
-};
+using Random = testing_support::SeededRandom;
 
 constexpr std::array<std::string_view, 24> kArtists = {
     "the beatles",      "Die Aerzte",         "ABBA",          "Herbert Groenemeyer", "Muenchener Freiheit",

@@ -11,6 +11,7 @@
 #include "normaliser/fixed_cleanup.h"
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
+#include "testing/seeded_random.h"
 
 namespace {
 
@@ -63,21 +64,7 @@ TEST(ComputeNewNameTest, WholeChain) {
 
 // --- Generated names -------------------------------------------------------
 
-// A small fixed generator, so that the corpus is the same on every platform.
-struct Random {
-  std::uint64_t state;
-  std::uint64_t Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-  template <typename T, std::size_t N>
-  const T& Pick(const std::array<T, N>& from) {
-    return from[Below(N)];
-  }
-};
+using Random = testing_support::SeededRandom;
 
 constexpr std::array<std::string_view, 44> kPieces = {
     " - ", " -- ", "-", " -", "- ", "_", "__", "  ", "   ", "    ", ".", ".mp3", ".MP3", ".mp", "(", ")", "[", "]",
