@@ -77,7 +77,8 @@ void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, Nam
 void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName) {
   ApplyOptionEditsInto(OldName, options, buffers);
   ApplyFixedCleanup(buffers.WorkName, buffers.Spare);
-  ApplySeparatorAndCaseRules(buffers.WorkName, buffers.CategoryPrefix, options.CategoryCode, NewName, buffers.Spare);
+  ApplySeparatorAndCaseRules(buffers.WorkName, buffers.CategoryPrefix, options.CategoryCode, NewName, buffers.Spare,
+                             buffers.Scratch);
   ApplySwapAndSuffixRules(NewName, std::string_view(options.CategoryCode), options.SwapArtistTitle, buffers.Spare);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "normaliser/rename_options.h"
+#include "normaliser/separator_case.h"
 #include "text/text.h"
 
 // NewName for a listed name under the options of the pass.
@@ -16,6 +17,7 @@ struct NameBuffers {
   Text CategoryPrefix;
   Text Insert;
   Text Spare;
+  SeparatorScratch Scratch;
 };
 
 // The same result as ComputeNewName, written into NewName.

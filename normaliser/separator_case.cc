@@ -1,5 +1,6 @@
 #include "normaliser/separator_case.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -60,6 +61,13 @@ struct UmlautPairMap {
     for (std::size_t row = 0; row + 1 < kUmlautRules.size(); ++row)
       if (Umlaut[static_cast<unsigned char>(kUmlautRules[row].Replacement[0])] != 0)
         throw std::logic_error("an umlaut would start a pair");
+    // The short-name path finds the first letters as the bytes that read
+    // a, o or u once 0x20 is set.
+    for (int c = 0; c < 256; ++c) {
+      const int folded = c | 0x20;
+      if ((Umlaut[static_cast<std::size_t>(c)] != 0) != (folded == 'a' || folded == 'o' || folded == 'u'))
+        throw std::logic_error("the pair letters are not a, o, u in either case");
+    }
   }
 };
 constexpr UmlautPairMap kUmlautPairs;
@@ -75,6 +83,10 @@ struct CaseMaps {
   // Below 128 only A-Z and a-z change, each into the other: then a word of
   // such bytes can be cased with arithmetic.
   bool AsciiOnlyLetters = true;
+  // Besides, no byte from 0xA6 up changes, and raising a lowered byte gives
+  // the raised one: then the short-name path cases a word of bytes outside
+  // 0x80-0xA5 with arithmetic, title case and word starts at once.
+  bool WordsCasedAtOnce = true;
 };
 const CaseMaps kCaseMaps = [] {
   CaseMaps maps;
@@ -92,7 +104,10 @@ const CaseMaps kCaseMaps = [] {
       const int upper = small ? c - 32 : c;
       if (maps.Upper[c] != upper || LowerCaseByte(byte) != lower) maps.AsciiOnlyLetters = false;
     }
+    if (c >= 0xA6 && (UpperCaseByte(byte) != byte || LowerCaseByte(byte) != byte)) maps.WordsCasedAtOnce = false;
+    if (UpperCaseByte(LowerCaseByte(byte)) != UpperCaseByte(byte)) maps.WordsCasedAtOnce = false;
   }
+  maps.WordsCasedAtOnce = maps.WordsCasedAtOnce && maps.AsciiOnlyLetters;
   return maps;
 }();
 
@@ -292,13 +307,240 @@ void RaiseWordStarts(char* name, std::size_t n) {
   }
 }
 
+
+// --- Short names -------------------------------------------------------------
+//
+// The usual name is short and needs few changes: a separator or two, some
+// umlauts. The steps above walk it from hyphen to hyphen and from "e" to
+// "e", and each of those stops is a branch the processor guesses wrong about
+// half the time. For names of at most 128 bytes, ShapeShortName instead
+// tests every byte at once, eight at a time, and keeps the answers as bit
+// sets of positions; the name is then written once, segment by segment, and
+// cased word by word. Shapes it does not handle (see there) go the way above.
+
+// Bit i stands for byte i of a name of at most 128 bytes.
+struct PositionSet {
+  std::uint64_t Low = 0;
+  std::uint64_t High = 0;
+
+  PositionSet operator&(PositionSet o) const { return {Low & o.Low, High & o.High}; }
+  PositionSet operator|(PositionSet o) const { return {Low | o.Low, High | o.High}; }
+  bool Any() const { return (Low | High) != 0; }
+  // The set moved k places towards the end (1 <= k <= 2): i becomes i + k.
+  PositionSet Up(unsigned k) const { return {Low << k, High << k | Low >> (64 - k)}; }
+  // The set moved k places towards the start: i becomes i - k.
+  PositionSet Down(unsigned k) const { return {Low >> k | High << (64 - k), High >> k}; }
+  // The members at or after p (p <= 128).
+  PositionSet From(std::size_t p) const {
+    const std::uint64_t low = p >= 64 ? 0 : ~std::uint64_t{0} << p;
+    const std::uint64_t high = p >= 128 ? 0 : p <= 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (p - 64);
+    return {Low & low, High & high};
+  }
+  // The first member, or 128.
+  std::size_t First() const {
+    if (Low != 0) return static_cast<std::size_t>(std::countr_zero(Low));
+    return High != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(High)) : 128;
+  }
+};
+
+// The high bits of a ZeroBytes-style mask as eight bits, byte j to bit j
+// (each partial product lands on a bit of its own, so nothing carries).
+constexpr std::uint64_t PackHighBits(std::uint64_t mask) { return ((mask >> 7) * 0x0102040810204080ull) >> 56; }
+
+// The high bit of each byte that is 65 ("A") or more.
+constexpr std::uint64_t AtLeast65(std::uint64_t v) {
+  return (((v & swar::kLows) + swar::Broadcast(0x80 - 65)) | v) & swar::Broadcast(0x80);
+}
+
+// The high bit of each byte from 0x80 to 0xA5, the only bytes above 127
+// that case can change (CaseMaps::WordsCasedAtOnce).
+constexpr std::uint64_t CasedHighBytes(std::uint64_t v) {
+  return v & ~((v & swar::kLows) + swar::Broadcast(0x80 - 0x26)) & swar::Broadcast(0x80);
+}
+
+constexpr std::uint32_t Word4(char a, char b, char c, char d) {
+  return std::bit_cast<std::uint32_t>(std::array<char, 4>{a, b, c, d});
+}
+constexpr std::uint32_t kSeparatorWord = Word4(' ', '-', '-', ' ');
+constexpr std::uint32_t kAeWord = Word4('a', 'e', 0, 0);
+
+void Store4(char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+void Store8(char* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Copies 32 bytes, then the rest of `length` if there is more: the usual
+// segment between two changes fits in one go, so the branch is well guessed.
+void CopySegment(char* to, const char* from, std::size_t length) {
+  for (std::size_t k = 0; k < 32; k += 8) Store8(to + k, swar::Load8(from + k));
+  for (std::size_t k = 32; k < length; k += 8) Store8(to + k, swar::Load8(from + k));
+}
+
+// The bytes [0, length) of the name written out, cased: title case over
+// [0, title_end), the capital word starts over all of it when `word_starts`.
+// Whole words are read and written, up to the one holding the last byte
+// that can change; the scratch space has room behind the name for that.
+void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_starts) {
+  const std::size_t end = word_starts ? length : title_end;
+  const std::uint64_t word_start_mask = word_starts ? ~std::uint64_t{0} : 0;
+  std::uint64_t before = 0;  // the word before, as it stood on entry
+  for (std::size_t i = 0; i < end; i += 8) {
+    const std::uint64_t v = swar::Load8(name + i);
+    const std::uint64_t previous = v << 8 | before >> 56;
+    const std::uint64_t previous2 = v << 16 | before >> 48;
+    const std::uint64_t after_blank = swar::BytesEqual(previous, ' ');
+    const std::size_t inside = title_end > i ? (title_end - i < 8 ? title_end - i : 8) : 0;
+    const std::uint64_t title =
+        (inside == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * inside)) - 1) & swar::Broadcast(0x80);
+    const std::uint64_t title_raise =
+        (after_blank | (swar::BytesEqual(previous2, 'M') & swar::BytesEqual(previous, 'c')) | (i == 0 ? 0x808080u : 0u)) &
+        title;
+    const std::uint64_t word_raise =
+        (after_blank | swar::BytesEqual(previous, '(') | (i == 0 ? 0x80u : 0u)) & word_start_mask;
+    const std::uint64_t raise = title_raise | word_raise;
+    const std::uint64_t lower = title & ~raise;
+    std::uint64_t out;
+    if (CasedHighBytes(v) == 0) {
+      const std::uint64_t v7 = v & swar::kLows;
+      const std::uint64_t ascii = ~v & swar::Broadcast(0x80);
+      const std::uint64_t capital = InRange(v7, 'A', 'Z') & ascii;
+      const std::uint64_t small = InRange(v7, 'a', 'z') & ascii;
+      out = v ^ (((small & raise) | (capital & lower)) >> 2);
+    } else {
+      // Step by step for the code page 437 pairs: title case, then the
+      // word start.
+      out = 0;
+      for (unsigned j = 0; j < 8; ++j) {
+        const auto c = static_cast<unsigned>(v >> (8 * j) & 0xFF);
+        const unsigned in_title = static_cast<unsigned>(title >> (8 * j + 7)) & 1;
+        const unsigned up = static_cast<unsigned>(title_raise >> (8 * j + 7)) & 1;
+        unsigned cased = in_title ? kCaseMaps.LowerOrUpper[up << 8 | c] : c;
+        cased = kCaseMaps.KeepOrUpper[(static_cast<unsigned>(word_raise >> (8 * j + 7)) & 1) << 8 | cased];
+        out |= static_cast<std::uint64_t>(cased) << (8 * j);
+      }
+    }
+    Store8(name + i, out);
+    before = v;
+  }
+}
+
+// Steps 1 to 9 for a name of at most kNameMax bytes into NewName; false,
+// with nothing written, for the shapes the general way handles: a "--"
+// anywhere, " - " following right on " - " (" - - "), an article that
+// touches a separator, a literal "\xE4" with the umlaut rows on.
+bool ShapeShortName(std::string_view work, std::string_view CategoryPrefix, bool umlauts, Text& NewName,
+                    SeparatorScratch& scratch) {
+  if constexpr (!swar::kUsable) return false;
+  if (!kCaseMaps.WordsCasedAtOnce) return false;
+  const std::size_t n = work.size();
+  if (n > SeparatorScratch::kNameMax || CategoryPrefix.size() > SeparatorScratch::kPrefixMax) return false;
+
+  // The name with zero bytes before and behind it: the tests below read
+  // whole words and look one byte back.
+  char* in = scratch.Input.data() + SeparatorScratch::kLead;
+  std::memcpy(in, work.data(), n);
+  Store8(in + n, 0);
+  Store8(in + n + 8, 0);
+
+  std::uint64_t hyphens[2] = {}, blanks[2] = {}, letters[2] = {}, es[2] = {}, pair_letters[2] = {};
+  std::uint64_t literal_umlaut = 0;
+  const std::size_t words = (n + 7) / 8;
+  for (std::size_t j = 0; j < words; ++j) {
+    const std::uint64_t v = swar::Load8(in + 8 * j);
+    const unsigned shift = static_cast<unsigned>(8 * (j % 8));
+    hyphens[j / 8] |= PackHighBits(swar::BytesEqual(v, '-')) << shift;
+    blanks[j / 8] |= PackHighBits(swar::BytesEqual(v, ' ')) << shift;
+    letters[j / 8] |= PackHighBits(AtLeast65(v)) << shift;
+    if (umlauts) {
+      const std::uint64_t folded = v | swar::Broadcast(0x20);
+      es[j / 8] |= PackHighBits(swar::BytesEqual(v, 'e')) << shift;
+      pair_letters[j / 8] |=
+          PackHighBits(swar::BytesEqual(folded, 'a') | swar::BytesEqual(folded, 'o') | swar::BytesEqual(folded, 'u'))
+          << shift;
+      literal_umlaut |= swar::BytesEqual(v, 0xE4);
+    }
+  }
+  const PositionSet hyphen{hyphens[0], hyphens[1]};
+  const PositionSet blank{blanks[0], blanks[1]};
+  // A pair's "e", after its letter (pairs never overlap: see UmlautPairMap).
+  const PositionSet pair = PositionSet{es[0], es[1]} & PositionSet{pair_letters[0], pair_letters[1]}.Up(1);
+  // The hyphen of each " - ".
+  const PositionSet spaced = hyphen & blank.Up(1) & blank.Down(1);
+  if ((hyphen & hyphen.Down(1)).Any() || (spaced & spaced.Down(2)).Any() || literal_umlaut != 0) return false;
+
+  // Without a "--" there is no " -- ": step 3 rewrites every hyphen unless
+  // step 2 rewrote a " - ". Separator bytes and umlauts lie below and above
+  // "A", so the first byte of 65 or more is the same in every step.
+  const bool bare = !spaced.Any();
+  std::size_t start = PositionSet{letters[0], letters[1]}.First();
+  if (start > n) start = n;
+  if (start + 4 <= n && Upper(in[start]) == 'T' && Upper(in[start + 1]) == 'H' && Upper(in[start + 2]) == 'E') {
+    if (in[start + 3] == ' ') {
+      if (in[start + 4] == ' ' || in[start + 4] == '-') return false;
+      start += 4;
+    } else if (bare && in[start + 3] == '-') {
+      return false;  // the separator written there would bring the article's blank
+    }
+  }
+  // A spaced separator starts at the blank before its hyphen, which lies in
+  // the part kept only when the hyphen lies past `start`.
+  const PositionSet separators = bare ? hyphen.From(start) : spaced.From(start + 1);
+  const PositionSet pairs = pair.From(start);
+  const PositionSet changes = separators | pairs;
+
+  char* out = scratch.Output.data();
+  CategoryPrefix.copy(out, CategoryPrefix.size());
+  std::size_t length = CategoryPrefix.size();
+  std::size_t read = start;
+  std::size_t first_separator = std::string_view::npos;
+  const std::size_t separator_before = bare ? 0 : 1;  // the separator's text starts this far before its hyphen
+  const std::size_t separator_after = bare ? 1 : 2;   // and the text after it this far behind
+  // One change at p: a pair's "e", or a separator's hyphen. Written without
+  // branches on which kind it is.
+  const auto change = [&](std::size_t p, bool is_pair) {
+    const auto letter = static_cast<unsigned char>(in[p - 1]);
+    // "Mich\xE4l" gets its letters back: the pair in "Michael" stays.
+    const bool keep = is_pair & (letter == 'a') & (std::memcmp(in + p - 5, "Mich", 4) == 0) & (in[p + 1] == 'l');
+    const std::size_t segment_end = p - (is_pair ? 1 : separator_before);
+    CopySegment(out + length, in + read, segment_end - read);
+    length += segment_end - read;
+    first_separator = !is_pair && first_separator == std::string_view::npos ? length : first_separator;
+    const std::uint32_t text = is_pair ? (keep ? kAeWord : kUmlautPairs.Umlaut[letter]) : kSeparatorWord;
+    Store4(out + length, text);
+    length += is_pair ? (keep ? 2 : 1) : 4;
+    read = p + (is_pair ? 1 : separator_after);
+  };
+  for (std::uint64_t bits = changes.Low; bits != 0; bits &= bits - 1) {
+    const auto p = static_cast<unsigned>(std::countr_zero(bits));
+    change(p, (pairs.Low >> p & 1) != 0);
+  }
+  for (std::uint64_t bits = changes.High; bits != 0; bits &= bits - 1) {
+    const auto p = static_cast<unsigned>(std::countr_zero(bits));
+    change(64 + p, (pairs.High >> p & 1) != 0);
+  }
+  // The rest, 128 bytes at once (the name has at most 128).
+  std::memcpy(out + length, in + read, n - read);
+  length += n - read;
+
+  // Neither umlauts nor the separators written can form a " -- " before the
+  // first one written, and none reaches into the prefix, whose last byte is
+  // a blank when it holds no separator.
+  std::size_t separator = FindSeparator(CategoryPrefix);
+  if (separator == std::string_view::npos) separator = first_separator;
+  CaseWords(out, length, separator == std::string_view::npos ? 0 : separator + 1, RaisesWordStarts(CategoryPrefix));
+  const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
+  if (title_start < length) out[title_start] = Upper(out[title_start]);
+  NewName.assign(out, length);
+  return true;
+}
+
 }  // namespace
 
 const std::array<ReplaceRule, 7> UmlautRules = kUmlautRules;
 
 void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix, std::string_view CategoryCode,
-                                Text& NewName, Text& spare) {
-  if (IsUmlautCategory(CategoryCode)) ApplyUmlautRules(WorkName, spare);
+                                Text& NewName, Text& spare, SeparatorScratch& scratch) {
+  const bool umlauts = IsUmlautCategory(CategoryCode);
+  if (ShapeShortName(WorkName, CategoryPrefix, umlauts, NewName, scratch)) return;
+  if (umlauts) ApplyUmlautRules(WorkName, spare);
   const std::string_view work = WorkName;
 
   // One separator between artist and title. Bare hyphens only become
@@ -388,7 +630,8 @@ Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix
   Text work = WorkName;
   Text spare;
   Text NewName;
-  ApplySeparatorAndCaseRules(work, CategoryPrefix, CategoryCode, NewName, spare);
+  SeparatorScratch scratch;
+  ApplySeparatorAndCaseRules(work, CategoryPrefix, CategoryCode, NewName, spare, scratch);
   return NewName;
 }
 

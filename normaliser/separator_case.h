@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "normaliser/replace_rules.h"
@@ -15,9 +16,21 @@ extern const std::array<ReplaceRule, 7> UmlautRules;
 
 // Returns NewName.
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);
+// Working space for names of at most kNameMax bytes (nearly all): the name
+// with room around it for reading whole words, and the result with room
+// behind it for writing them.
+struct SeparatorScratch {
+  static constexpr std::size_t kNameMax = 128;
+  static constexpr std::size_t kPrefixMax = 64;
+  static constexpr std::size_t kLead = 8;
+  static constexpr std::size_t kRoom = 160;
+  std::array<char, kLead + kNameMax + kRoom> Input{};
+  std::array<char, kPrefixMax + 4 * kNameMax + kRoom> Output{};
+};
+
 // The same into caller-owned buffers: WorkName is used up as scratch space.
 void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix, std::string_view CategoryCode,
-                                Text& NewName, Text& spare);
+                                Text& NewName, Text& spare, SeparatorScratch& scratch);
 
 // The steps written out with the plain text operations, one after another.
 Text ApplySeparatorAndCaseRulesStepByStep(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);
