@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "normaliser/byte_classes.h"
 #include "normaliser/swar.h"
 
 namespace {
@@ -318,39 +319,7 @@ void RaiseWordStarts(char* name, std::size_t n) {
 // sets of positions; the name is then written once, segment by segment, and
 // cased word by word. Shapes it does not handle (see there) go the way above.
 
-// Bit i stands for byte i of a name of at most 128 bytes.
-struct PositionSet {
-  std::uint64_t Low = 0;
-  std::uint64_t High = 0;
-
-  PositionSet operator&(PositionSet o) const { return {Low & o.Low, High & o.High}; }
-  PositionSet operator|(PositionSet o) const { return {Low | o.Low, High | o.High}; }
-  bool Any() const { return (Low | High) != 0; }
-  // The set moved k places towards the end (1 <= k <= 2): i becomes i + k.
-  PositionSet Up(unsigned k) const { return {Low << k, High << k | Low >> (64 - k)}; }
-  // The set moved k places towards the start: i becomes i - k.
-  PositionSet Down(unsigned k) const { return {Low >> k | High << (64 - k), High >> k}; }
-  // The members at or after p (p <= 128).
-  PositionSet From(std::size_t p) const {
-    const std::uint64_t low = p >= 64 ? 0 : ~std::uint64_t{0} << p;
-    const std::uint64_t high = p >= 128 ? 0 : p <= 64 ? ~std::uint64_t{0} : ~std::uint64_t{0} << (p - 64);
-    return {Low & low, High & high};
-  }
-  // The first member, or 128.
-  std::size_t First() const {
-    if (Low != 0) return static_cast<std::size_t>(std::countr_zero(Low));
-    return High != 0 ? 64 + static_cast<std::size_t>(std::countr_zero(High)) : 128;
-  }
-};
-
-// The high bits of a ZeroBytes-style mask as eight bits, byte j to bit j
-// (each partial product lands on a bit of its own, so nothing carries).
-constexpr std::uint64_t PackHighBits(std::uint64_t mask) { return ((mask >> 7) * 0x0102040810204080ull) >> 56; }
-
-// The high bit of each byte that is 65 ("A") or more.
-constexpr std::uint64_t AtLeast65(std::uint64_t v) {
-  return (((v & swar::kLows) + swar::Broadcast(0x80 - 65)) | v) & swar::Broadcast(0x80);
-}
+using byte_classes::PositionSet;
 
 // The high bit of each byte from 0x80 to 0xA5, the only bytes above 127
 // that case can change (CaseMaps::WordsCasedAtOnce).
@@ -433,44 +402,33 @@ bool ShapeShortName(std::string_view work, std::string_view CategoryPrefix, bool
   const std::size_t n = work.size();
   if (n > SeparatorScratch::kNameMax || CategoryPrefix.size() > SeparatorScratch::kPrefixMax) return false;
 
-  // The name with zero bytes before and behind it: the tests below read
-  // whole words and look one byte back.
+  // The name with zero bytes before it and right behind it, for the looks a
+  // few bytes back and ahead.
   char* in = scratch.Input.data() + SeparatorScratch::kLead;
   std::memcpy(in, work.data(), n);
   Store8(in + n, 0);
   Store8(in + n + 8, 0);
 
-  std::uint64_t hyphens[2] = {}, blanks[2] = {}, letters[2] = {}, es[2] = {}, pair_letters[2] = {};
-  std::uint64_t literal_umlaut = 0;
-  const std::size_t words = (n + 7) / 8;
-  for (std::size_t j = 0; j < words; ++j) {
-    const std::uint64_t v = swar::Load8(in + 8 * j);
-    const unsigned shift = static_cast<unsigned>(8 * (j % 8));
-    hyphens[j / 8] |= PackHighBits(swar::BytesEqual(v, '-')) << shift;
-    blanks[j / 8] |= PackHighBits(swar::BytesEqual(v, ' ')) << shift;
-    letters[j / 8] |= PackHighBits(AtLeast65(v)) << shift;
-    if (umlauts) {
-      const std::uint64_t folded = v | swar::Broadcast(0x20);
-      es[j / 8] |= PackHighBits(swar::BytesEqual(v, 'e')) << shift;
-      pair_letters[j / 8] |=
-          PackHighBits(swar::BytesEqual(folded, 'a') | swar::BytesEqual(folded, 'o') | swar::BytesEqual(folded, 'u'))
-          << shift;
-      literal_umlaut |= swar::BytesEqual(v, 0xE4);
-    }
-  }
-  const PositionSet hyphen{hyphens[0], hyphens[1]};
-  const PositionSet blank{blanks[0], blanks[1]};
+  // The classes are read from the name itself (see byte_classes::Block);
+  // a name shorter than a chunk from its copy, zeros behind it.
+  const byte_classes::Block block = byte_classes::LoadBlock(n >= 16 ? work.data() : in, n >= 16 ? n : 16);
+  const PositionSet hyphen = byte_classes::Equal(block, '-').Before(n);
+  const PositionSet blank = byte_classes::Equal(block, ' ').Before(n);
   // A pair's "e", after its letter (pairs never overlap: see UmlautPairMap).
-  const PositionSet pair = PositionSet{es[0], es[1]} & PositionSet{pair_letters[0], pair_letters[1]}.Up(1);
+  PositionSet pair;
+  if (umlauts) {
+    if (byte_classes::Equal(block, 0xE4).Before(n).Any()) return false;
+    pair = byte_classes::Equal(block, 'e').Before(n) & byte_classes::EqualFolded(block, 'a', 'o', 'u').Up(1);
+  }
   // The hyphen of each " - ".
   const PositionSet spaced = hyphen & blank.Up(1) & blank.Down(1);
-  if ((hyphen & hyphen.Down(1)).Any() || (spaced & spaced.Down(2)).Any() || literal_umlaut != 0) return false;
+  if ((hyphen & hyphen.Down(1)).Any() || (spaced & spaced.Down(2)).Any()) return false;
 
   // Without a "--" there is no " -- ": step 3 rewrites every hyphen unless
   // step 2 rewrote a " - ". Separator bytes and umlauts lie below and above
   // "A", so the first byte of 65 or more is the same in every step.
   const bool bare = !spaced.Any();
-  std::size_t start = PositionSet{letters[0], letters[1]}.First();
+  std::size_t start = byte_classes::AtLeast(block, 65).Before(n).First();
   if (start > n) start = n;
   if (start + 4 <= n && Upper(in[start]) == 'T' && Upper(in[start + 1]) == 'H' && Upper(in[start + 2]) == 'E') {
     if (in[start + 3] == ' ') {
