@@ -96,10 +96,12 @@ int RunProgram() {
   Text NewName;
   for (;;) {
     ReadOptions(options);
+    // What the options mean for every name alike, worked out once a pass.
+    const PreparedOptions prepared = PrepareOptions(options);
     const std::int32_t PassEnd = FileCount;
     for (std::int32_t FileIndex = 1; FileIndex <= PassEnd; ++FileIndex) {
       const Text& OldName = FileList[FileIndex - 1];
-      ComputeNewNameInto(OldName, options, buffers, NewName);
+      ComputeNewNameInto(OldName, prepared, buffers, NewName);
       if (FileIndex == 1) {
         platform::SetControlText(kNewNameFieldId, NewName);
         platform::PumpOnce();

@@ -117,8 +117,10 @@ void BM_FastPathReusedBuffers(benchmark::State& state) {
   Text NewName;
   for (auto _ : state) {
     for (const RenameOptions& options : passes) {
+      // As the driver does: the options are prepared when a pass begins.
+      const PreparedOptions prepared = PrepareOptions(options);
       for (const std::string& name : names) {
-        ComputeNewNameInto(name, options, buffers, NewName);
+        ComputeNewNameInto(name, prepared, buffers, NewName);
         benchmark::DoNotOptimize(NewName.data());
       }
     }

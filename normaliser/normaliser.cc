@@ -14,35 +14,24 @@
 
 namespace {
 
-// ApplyOptionEdits into reused buffers: the prefix, the deleted leading
-// characters, the text before the extension (and ".MP"), the deleted text.
-void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, NameBuffers& b) {
-  // Code, artist and " -- " after a non-empty artist, copied into place: the
-  // buffer keeps its size from one name to the next, so nothing is cleared.
-  const std::string_view code = options.CategoryCode;
-  const std::string_view artist = options.ArtistPrefix;
-  constexpr std::string_view kSeparator = " -- ";
-  b.CategoryPrefix.resize(code.size() + artist.size() + (artist.empty() ? 0 : kSeparator.size()));
-  char* prefix = b.CategoryPrefix.data();
-  code.copy(prefix, code.size());
-  artist.copy(prefix + code.size(), artist.size());
-  if (!artist.empty()) kSeparator.copy(prefix + code.size() + artist.size(), kSeparator.size());
-
+// ApplyOptionEdits into reused buffers: the deleted leading characters, the
+// text before the extension (and ".MP"), the deleted text. The prefix is
+// the pass's.
+void ApplyOptionEditsInto(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b) {
+  const RenameOptions& options = prepared.Options;
   std::string_view name = OldName;
-  // An empty count field (the usual case) reads as 0 and deletes nothing.
-  const double p = options.DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(options.DeleteCount));
-  if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
+  if (prepared.LeadingCut == PreparedOptions::Cut::All) {
     name = {};
-  } else if (p != 1) {
+  } else if (prepared.LeadingCut == PreparedOptions::Cut::From) {
     // Substring(name, p): from position p on, or the last -p bytes.
     const auto len = static_cast<long long>(name.size());
-    long long s = static_cast<long long>(p);
+    long long s = prepared.CutPosition;
     if (s < 0) s = len + s + 1;
     name = (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
   }
   b.WorkName.assign(name);
 
-  if (!b.WorkName.empty() && (!options.Suffix.empty() || options.TypeMP == 1)) {
+  if (!b.WorkName.empty() && prepared.EditsTail) {
     // Every occurrence of the name's last four characters becomes the
     // suffix text and the extension (".MP", or those four characters).
     const std::size_t n = b.WorkName.size();
@@ -74,12 +63,35 @@ void ApplyOptionEditsInto(const Text& OldName, const RenameOptions& options, Nam
 
 }  // namespace
 
-void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName) {
+PreparedOptions PrepareOptions(const RenameOptions& options) {
+  PreparedOptions prepared;
+  prepared.Options = options;
+  // Code, artist and " -- " after a non-empty artist.
+  prepared.CategoryPrefix = options.CategoryCode + options.ArtistPrefix;
+  if (!options.ArtistPrefix.empty()) prepared.CategoryPrefix += " -- ";
+  prepared.Category = PrepareCategory(prepared.CategoryPrefix, options.CategoryCode);
+  // An empty count field (the usual case) reads as 0 and deletes nothing.
+  const double p = options.DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(options.DeleteCount));
+  if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
+    prepared.LeadingCut = PreparedOptions::Cut::All;
+  } else if (p != 1) {
+    prepared.LeadingCut = PreparedOptions::Cut::From;
+    prepared.CutPosition = static_cast<long long>(p);
+  }
+  prepared.EditsTail = !options.Suffix.empty() || options.TypeMP == 1;
+  return prepared;
+}
+
+void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName) {
   ApplyOptionEditsInto(OldName, options, buffers);
   ApplyFixedCleanup(buffers.WorkName, buffers.Spare);
-  ApplySeparatorAndCaseRules(buffers.WorkName, buffers.CategoryPrefix, options.CategoryCode, NewName, buffers.Spare,
-                             buffers.Scratch);
-  ApplySwapAndSuffixRules(NewName, std::string_view(options.CategoryCode), options.SwapArtistTitle, buffers.Spare);
+  ApplySeparatorAndCaseRules(buffers.WorkName, options.Category, NewName, buffers.Spare, buffers.Scratch);
+  ApplySwapAndSuffixRules(NewName, std::string_view(options.Options.CategoryCode), options.Options.SwapArtistTitle,
+                          buffers.Spare);
+}
+
+void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName) {
+  ComputeNewNameInto(OldName, PrepareOptions(options), buffers, NewName);
 }
 
 Text ComputeNewName(const Text& OldName, const RenameOptions& options) {

@@ -14,13 +14,28 @@ Text ComputeNewName(const Text& OldName, const RenameOptions& options);
 // in it carries over from one name to the next.
 struct NameBuffers {
   Text WorkName;
-  Text CategoryPrefix;
   Text Insert;
   Text Spare;
   SeparatorScratch Scratch;
 };
 
+// What the chain needs of the options that is the same for every name of a
+// pass, worked out once when the pass begins (the options are read then).
+struct PreparedOptions {
+  RenameOptions Options;
+  Text CategoryPrefix;
+  CategorySetting Category;
+  // Deleting leading characters: none, all, or keep from a position on.
+  enum class Cut { None, All, From } LeadingCut = Cut::None;
+  long long CutPosition = 1;  // 1-based; negative counts from the end
+  bool EditsTail = false;     // a suffix text, or ".MP"
+};
+
+PreparedOptions PrepareOptions(const RenameOptions& options);
+
 // The same result as ComputeNewName, written into NewName.
+void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName);
+// The same, preparing the options for this one name.
 void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName);
 
 // The chain built from the plain text operations, one rule row at a time.

@@ -395,8 +395,9 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
 // with nothing written, for the shapes the general way handles: a "--"
 // anywhere, " - " following right on " - " (" - - "), an article that
 // touches a separator, a literal "\xE4" with the umlaut rows on.
-bool ShapeShortName(std::string_view work, std::string_view CategoryPrefix, bool umlauts, Text& NewName,
-                    SeparatorScratch& scratch) {
+bool ShapeShortName(std::string_view work, const CategorySetting& category, Text& NewName, SeparatorScratch& scratch) {
+  const std::string_view CategoryPrefix = category.CategoryPrefix;
+  const bool umlauts = category.Umlauts;
   if constexpr (!swar::kUsable) return false;
   if (!kCaseMaps.WordsCasedAtOnce) return false;
   const std::size_t n = work.size();
@@ -445,7 +446,8 @@ bool ShapeShortName(std::string_view work, std::string_view CategoryPrefix, bool
   const PositionSet changes = separators | pairs;
 
   char* out = scratch.Output.data();
-  CategoryPrefix.copy(out, CategoryPrefix.size());
+  // Whole words of the padded prefix: the same count for every name of a pass.
+  for (std::size_t k = 0; k < CategoryPrefix.size(); k += 8) Store8(out + k, swar::Load8(category.Padded.data() + k));
   std::size_t length = CategoryPrefix.size();
   std::size_t read = start;
   std::size_t first_separator = std::string_view::npos;
@@ -481,9 +483,9 @@ bool ShapeShortName(std::string_view work, std::string_view CategoryPrefix, bool
   // Neither umlauts nor the separators written can form a " -- " before the
   // first one written, and none reaches into the prefix, whose last byte is
   // a blank when it holds no separator.
-  std::size_t separator = FindSeparator(CategoryPrefix);
+  std::size_t separator = category.PrefixSeparator;
   if (separator == std::string_view::npos) separator = first_separator;
-  CaseWords(out, length, separator == std::string_view::npos ? 0 : separator + 1, RaisesWordStarts(CategoryPrefix));
+  CaseWords(out, length, separator == std::string_view::npos ? 0 : separator + 1, category.WordStarts);
   const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
   if (title_start < length) out[title_start] = Upper(out[title_start]);
   NewName.assign(out, length);
@@ -494,11 +496,21 @@ bool ShapeShortName(std::string_view work, std::string_view CategoryPrefix, bool
 
 const std::array<ReplaceRule, 7> UmlautRules = kUmlautRules;
 
-void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix, std::string_view CategoryCode,
-                                Text& NewName, Text& spare, SeparatorScratch& scratch) {
-  const bool umlauts = IsUmlautCategory(CategoryCode);
-  if (ShapeShortName(WorkName, CategoryPrefix, umlauts, NewName, scratch)) return;
-  if (umlauts) ApplyUmlautRules(WorkName, spare);
+CategorySetting PrepareCategory(std::string_view CategoryPrefix, std::string_view CategoryCode) {
+  CategorySetting category;
+  category.CategoryPrefix = CategoryPrefix;
+  category.Umlauts = IsUmlautCategory(CategoryCode);
+  category.WordStarts = RaisesWordStarts(CategoryPrefix);
+  category.PrefixSeparator = FindSeparator(CategoryPrefix);
+  if (CategoryPrefix.size() <= SeparatorScratch::kPrefixMax) CategoryPrefix.copy(category.Padded.data(), CategoryPrefix.size());
+  return category;
+}
+
+void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare,
+                                SeparatorScratch& scratch) {
+  if (ShapeShortName(WorkName, category, NewName, scratch)) return;
+  const std::string_view CategoryPrefix = category.CategoryPrefix;
+  if (category.Umlauts) ApplyUmlautRules(WorkName, spare);
   const std::string_view work = WorkName;
 
   // One separator between artist and title. Bare hyphens only become
@@ -572,7 +584,7 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   const std::size_t n = NewName.size();
   // 0-based; p - 1 in 1-based terms. A separator inside the prefix is the
   // first one: nothing written after the prefix can start before it.
-  std::size_t separator = FindSeparator(CategoryPrefix);
+  std::size_t separator = category.PrefixSeparator;
   if (separator == std::string_view::npos)
     separator = FindText(NewName, kSeparator, body >= kSeparator.size() ? body - (kSeparator.size() - 1) : 0);
   // Title case up to and including the separator's first blank.
@@ -581,7 +593,7 @@ void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix,
   const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
   if (title_start < n) name[title_start] = Upper(name[title_start]);
 
-  if (RaisesWordStarts(CategoryPrefix)) RaiseWordStarts(name, n);
+  if (category.WordStarts) RaiseWordStarts(name, n);
 }
 
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode) {
@@ -589,7 +601,7 @@ Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix
   Text spare;
   Text NewName;
   SeparatorScratch scratch;
-  ApplySeparatorAndCaseRules(work, CategoryPrefix, CategoryCode, NewName, spare, scratch);
+  ApplySeparatorAndCaseRules(work, PrepareCategory(CategoryPrefix, CategoryCode), NewName, spare, scratch);
   return NewName;
 }
 

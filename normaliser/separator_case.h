@@ -28,9 +28,22 @@ struct SeparatorScratch {
   std::array<char, kPrefixMax + 4 * kNameMax + kRoom> Output{};
 };
 
+// What the steps need of the prefix and the code, the same for every name of
+// a pass: worked out once.
+struct CategorySetting {
+  Text CategoryPrefix;
+  bool Umlauts = false;     // a German-language code
+  bool WordStarts = false;  // the prefix begins with CO, EN or XM
+  std::size_t PrefixSeparator = std::string_view::npos;  // the first " -- " in the prefix
+  // The prefix again, with zero bytes behind it to read it in whole words.
+  std::array<char, SeparatorScratch::kPrefixMax + 8> Padded{};
+};
+
+CategorySetting PrepareCategory(std::string_view CategoryPrefix, std::string_view CategoryCode);
+
 // The same into caller-owned buffers: WorkName is used up as scratch space.
-void ApplySeparatorAndCaseRules(Text& WorkName, std::string_view CategoryPrefix, std::string_view CategoryCode,
-                                Text& NewName, Text& spare, SeparatorScratch& scratch);
+void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare,
+                                SeparatorScratch& scratch);
 
 // The steps written out with the plain text operations, one after another.
 Text ApplySeparatorAndCaseRulesStepByStep(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);
