@@ -343,6 +343,78 @@ void CopySegment(char* to, const char* from, std::size_t length) {
   for (std::size_t k = 32; k < length; k += 8) Store8(to + k, swar::Load8(from + k));
 }
 
+#if defined(MP3TIDY_BYTE_CLASSES_SSE2)
+
+// Sixteen bytes a step, from the last chunk to the first, so that the bytes
+// before each chunk still stand as they did on entry when it is read; the
+// two bytes before the name are zeros (the scratch space's lead).
+void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_starts) {
+  const std::size_t end = word_starts ? length : title_end;
+  if (end == 0) return;
+  // 0xFF for each of sixteen positions that lies before a limit: a window
+  // into sixteen 0xFF and sixteen 0x00, placed by the distance to the limit.
+  alignas(16) static constexpr unsigned char kBefore[32] = {
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const auto before = [](std::size_t limit, std::size_t i) {
+    const std::size_t inside = limit > i ? (limit - i < 16 ? limit - i : 16) : 0;
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kBefore + 16 - inside));
+  };
+  const __m128i word_start_mask = word_starts ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i capital_m = _mm_set1_epi8('M');
+  const __m128i small_c = _mm_set1_epi8('c');
+  const __m128i parenthesis = _mm_set1_epi8('(');
+  const __m128i a_capital = _mm_set1_epi8('A');
+  const __m128i a_small = _mm_set1_epi8('a');
+  const __m128i letters = _mm_set1_epi8(25);
+  const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i high_cased = _mm_set1_epi8(0x25);
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (std::size_t i = (end - 1) / 16 * 16;; i -= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
+    const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i - 1));
+    const __m128i previous2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i - 2));
+    const __m128i after_blank = _mm_cmpeq_epi8(previous, blank);
+    const __m128i title = before(title_end, i);
+    const __m128i title_raise = _mm_and_si128(
+        _mm_or_si128(_mm_or_si128(after_blank, _mm_and_si128(_mm_cmpeq_epi8(previous2, capital_m),
+                                                              _mm_cmpeq_epi8(previous, small_c))),
+                     before(i == 0 ? 3 : 0, 0)),
+        title);
+    const __m128i word_raise = _mm_and_si128(
+        _mm_or_si128(_mm_or_si128(after_blank, _mm_cmpeq_epi8(previous, parenthesis)), before(i == 0 ? 1 : 0, 0)),
+        word_start_mask);
+    const __m128i raise = _mm_or_si128(title_raise, word_raise);
+    const __m128i lower = _mm_andnot_si128(raise, title);
+    // Unsigned "x - low <= span" as "min(x - low, span) == x - low".
+    const __m128i from_a_capital = _mm_sub_epi8(v, a_capital);
+    const __m128i from_a_small = _mm_sub_epi8(v, a_small);
+    const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(from_a_capital, letters), from_a_capital);
+    const __m128i small = _mm_cmpeq_epi8(_mm_min_epu8(from_a_small, letters), from_a_small);
+    const __m128i from_high = _mm_sub_epi8(v, high);
+    const int special = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(from_high, high_cased), from_high));
+    if (special == 0) {
+      const __m128i flip =
+          _mm_and_si128(_mm_or_si128(_mm_and_si128(small, raise), _mm_and_si128(capital, lower)), case_bit);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(name + i), _mm_xor_si128(v, flip));
+    } else {
+      // Byte by byte for the code page 437 pairs: title case, then the word start.
+      const auto in_title = static_cast<unsigned>(_mm_movemask_epi8(title));
+      const auto up = static_cast<unsigned>(_mm_movemask_epi8(title_raise));
+      const auto word_up = static_cast<unsigned>(_mm_movemask_epi8(word_raise));
+      for (unsigned j = 0; j < 16; ++j) {
+        const auto c = static_cast<unsigned char>(name[i + j]);
+        unsigned cased = (in_title >> j & 1) != 0 ? kCaseMaps.LowerOrUpper[(up >> j & 1) << 8 | c] : c;
+        cased = kCaseMaps.KeepOrUpper[(word_up >> j & 1) << 8 | cased];
+        name[i + j] = static_cast<char>(cased);
+      }
+    }
+    if (i == 0) break;
+  }
+}
+
+#else
+
 // The bytes [0, length) of the name written out, cased: title case over
 // [0, title_end), the capital word starts over all of it when `word_starts`.
 // Whole words are read and written, up to the one holding the last byte
@@ -390,6 +462,8 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
     before = v;
   }
 }
+
+#endif
 
 // Steps 1 to 9 for a name of at most kNameMax bytes into NewName; false,
 // with nothing written, for the shapes the general way handles: a "--"
@@ -445,7 +519,7 @@ bool ShapeShortName(std::string_view work, const CategorySetting& category, Text
   const PositionSet pairs = pair.From(start);
   const PositionSet changes = separators | pairs;
 
-  char* out = scratch.Output.data();
+  char* out = scratch.Output.data() + SeparatorScratch::kLead;
   // Whole words of the padded prefix: the same count for every name of a pass.
   for (std::size_t k = 0; k < CategoryPrefix.size(); k += 8) Store8(out + k, swar::Load8(category.Padded.data() + k));
   std::size_t length = CategoryPrefix.size();

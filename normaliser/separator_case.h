@@ -22,10 +22,10 @@ Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix
 struct SeparatorScratch {
   static constexpr std::size_t kNameMax = 128;
   static constexpr std::size_t kPrefixMax = 64;
-  static constexpr std::size_t kLead = 8;
+  static constexpr std::size_t kLead = 16;
   static constexpr std::size_t kRoom = 160;
   std::array<char, kLead + kNameMax + kRoom> Input{};
-  std::array<char, kPrefixMax + 4 * kNameMax + kRoom> Output{};
+  std::array<char, kLead + kPrefixMax + 4 * kNameMax + kRoom> Output{};
 };
 
 // What the steps need of the prefix and the code, the same for every name of
