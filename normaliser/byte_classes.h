@@ -1,4 +1,5 @@
-// Which bytes of a short name belong to a class, as a set of positions.
+// Which bytes of a short name belong to a class, as a set of positions
+// (positions past the name are never members).
 //
 // The name rules ask of every byte the same few questions (a hyphen? a
 // blank? an "e"?). Asked byte by byte or word by word, the answers cost more
@@ -8,6 +9,7 @@
 // other way too) the same answers come from 64-bit word arithmetic.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -53,118 +55,111 @@ struct PositionSet {
 
 inline constexpr std::size_t kBlockBytes = 128;
 
+// Classify<kClasses>(text, n, tests) answers several questions about every
+// byte of text[0, n) at once, 16 <= n <= 128: `tests` takes a Chunk of
+// bytes and returns one Answer per class (Equal, EqualFolded, AtLeast, or
+// their Or); the result holds one PositionSet per class.
+
 #if defined(MP3TIDY_BYTE_CLASSES_SSE2)
 
-// The name read straight from where it lies, in chunks of sixteen: the
-// whole ones, then the sixteen bytes that end the name, of which only those
-// past the whole chunks count. Nothing past the name is read, and nothing
-// just written is read back at another size (which would stall the load).
-struct Block {
-  __m128i Part[kBlockBytes / 16];
-  unsigned Drop[kBlockBytes / 16];  // low answer bits to drop: 16 drops a chunk past the name
+using Chunk = __m128i;
+// A byte mask in a struct of its own, so that answers can be kept in an
+// std::array (whose template argument would drop the vector type's attributes).
+struct Answer {
+  __m128i Bytes;
 };
 
-// 16 <= n <= 128.
-inline Block LoadBlock(const char* text, std::size_t n) {
-  Block b;
-  const std::size_t whole = n / 16;
-  for (std::size_t k = 0; k < kBlockBytes / 16; ++k) {
-    const char* from = k < whole ? text + 16 * k : k == whole ? text + n - 16 : text;
-    b.Part[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    b.Drop[k] = k < whole ? 0 : k == whole ? static_cast<unsigned>(16 - n % 16) : 16;
-  }
-  return b;
+inline Answer Equal(Chunk x, unsigned char c) { return {_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c)))}; }
+// Bytes equal to c once 0x20 is set in them.
+inline Answer EqualFolded(Chunk x, unsigned char c) {
+  return {_mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(c)))};
 }
-
-template <typename Test, std::size_t... k>
-PositionSet CollectParts(const Block& b, Test test, std::index_sequence<k...>) {
-  // Written out for each chunk (a loop here is not reliably unrolled).
-  const std::uint64_t bits[] = {
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(test(b.Part[k]))) >> b.Drop[k])...};
-  return {bits[0] | bits[1] << 16 | bits[2] << 32 | bits[3] << 48, bits[4] | bits[5] << 16 | bits[6] << 32 | bits[7] << 48};
-}
-
-// Sixteen bytes' answers (high bits of a byte mask) to sixteen bits each.
-template <typename Test>
-PositionSet Collect(const Block& b, Test test) {
-  static_assert(kBlockBytes / 16 == 8);
-  return CollectParts(b, test, std::make_index_sequence<kBlockBytes / 16>());
-}
-inline PositionSet Equal(const Block& b, unsigned char c) {
-  const __m128i value = _mm_set1_epi8(static_cast<char>(c));
-  return Collect(b, [&](__m128i x) { return _mm_cmpeq_epi8(x, value); });
-}
-
-// Bytes equal to any of the three once 0x20 is set in them.
-inline PositionSet EqualFolded(const Block& b, unsigned char c1, unsigned char c2, unsigned char c3) {
-  const __m128i fold = _mm_set1_epi8(0x20);
-  const __m128i v1 = _mm_set1_epi8(static_cast<char>(c1));
-  const __m128i v2 = _mm_set1_epi8(static_cast<char>(c2));
-  const __m128i v3 = _mm_set1_epi8(static_cast<char>(c3));
-  return Collect(b, [&](__m128i x) {
-    const __m128i f = _mm_or_si128(x, fold);
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(f, v1), _mm_cmpeq_epi8(f, v2)), _mm_cmpeq_epi8(f, v3));
-  });
-}
-
 // c is at most 0x80 (as in the other implementation).
-inline PositionSet AtLeast(const Block& b, unsigned char c) {
-  const __m128i value = _mm_set1_epi8(static_cast<char>(c));
-  return Collect(b, [&](__m128i x) { return _mm_cmpeq_epi8(_mm_max_epu8(x, value), x); });
+inline Answer AtLeast(Chunk x, unsigned char c) {
+  return {_mm_cmpeq_epi8(_mm_max_epu8(x, _mm_set1_epi8(static_cast<char>(c))), x)};
+}
+inline Answer Or(Answer a, Answer b) { return {_mm_or_si128(a.Bytes, b.Bytes)}; }
+
+// Chunk `index`'s answers into the sets: its sixteen bits (less those it
+// drops) at bit 16 * index. Everything here is written out for each class
+// and chunk, with constant positions: loops here are not reliably unrolled.
+template <std::size_t kIndex, std::size_t kClasses, std::size_t... c>
+void AddChunk(std::array<PositionSet, kClasses>& sets, const std::array<Answer, kClasses>& answers, unsigned drop,
+              std::index_sequence<c...>) {
+  constexpr unsigned kShift = 16 * (kIndex % 4);
+  if constexpr (kIndex < 4) {
+    ((sets[c].Low |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(answers[c].Bytes)) >> drop)
+                     << kShift),
+     ...);
+  } else {
+    ((sets[c].High |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(answers[c].Bytes)) >> drop)
+                      << kShift),
+     ...);
+  }
+}
+
+template <std::size_t kIndex, std::size_t kClasses, typename Tests>
+void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, std::size_t n, Tests& tests) {
+  const std::size_t start = 16 * kIndex < n - 16 ? 16 * kIndex : n - 16;
+  const auto overlap = static_cast<long long>(16 * kIndex + 16) - static_cast<long long>(n);
+  const auto drop = static_cast<unsigned>(overlap < 0 ? 0 : overlap > 16 ? 16 : overlap);
+  AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start))), drop,
+                   std::make_index_sequence<kClasses>());
+}
+
+// The name is read straight from where it lies, sixteen bytes at a time: the
+// whole chunks, then the sixteen bytes that end it, of which only those past
+// the whole chunks count (the chunks after that read the same bytes and
+// count none). Nothing past the name is read, and nothing just written is
+// read back at another size, which would stall the load.
+template <std::size_t kClasses, typename Tests, std::size_t... k>
+std::array<PositionSet, kClasses> ClassifyChunks(const char* text, std::size_t n, Tests& tests,
+                                                 std::index_sequence<k...>) {
+  std::array<PositionSet, kClasses> sets{};
+  (ClassifyChunk<k>(sets, text, n, tests), ...);
+  return sets;
+}
+
+template <std::size_t kClasses, typename Tests>
+std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Tests tests) {
+  return ClassifyChunks<kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
 }
 
 #else
 
-struct Block {
-  std::uint64_t Part[kBlockBytes / 8];
-};
+using Chunk = std::uint64_t;
+using Answer = std::uint64_t;  // the high bit of each byte
 
-// Byte j of a word is byte j of its eight in memory, on any machine (where
-// the order is the native one, this is one load). Bytes past the name read
-// as zero. 16 <= n <= 128, as with SSE2.
-inline Block LoadBlock(const char* text, std::size_t n) {
-  Block b;
+inline Answer Equal(Chunk x, unsigned char c) { return swar::BytesEqual(x, c); }
+inline Answer EqualFolded(Chunk x, unsigned char c) { return swar::BytesEqual(x | swar::Broadcast(0x20), c); }
+// Bytes of c or more: below 0x80 by carrying into the high bit, from 0x80
+// on by the high bit itself (c is at most 0x80).
+inline Answer AtLeast(Chunk x, unsigned char c) {
+  return (((x & swar::kLows) + swar::Broadcast(static_cast<unsigned char>(0x80 - c))) | x) & swar::Broadcast(0x80);
+}
+inline Answer Or(Answer a, Answer b) { return a | b; }
+
+// Eight bytes a word, byte j of a word being byte j of its eight in memory
+// on any machine (where that is the native order, one load); bytes past the
+// name read as zero, which no test here accepts. Each word's eight answers
+// become eight bits: every partial product of the multiplication lands on a
+// bit of its own.
+template <std::size_t kClasses, typename Tests>
+std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Tests tests) {
+  std::array<PositionSet, kClasses> sets{};
   for (std::size_t k = 0; k < kBlockBytes / 8; ++k) {
     std::uint64_t word = 0;
     for (std::size_t j = 0; j < 8; ++j) {
       const std::size_t at = 8 * k + j;
       if (at < n) word |= std::uint64_t{static_cast<unsigned char>(text[at])} << (8 * j);
     }
-    b.Part[k] = word;
+    const std::array<Answer, kClasses> answers = tests(word);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      const std::uint64_t bits = ((answers[c] >> 7) * 0x0102040810204080ull) >> 56;
+      (k < 8 ? sets[c].Low : sets[c].High) |= bits << (8 * (k % 8));
+    }
   }
-  return b;
-}
-
-// Eight bytes' answers (high bits of each byte) to eight bits each; every
-// partial product of the multiplication lands on a bit of its own.
-template <typename Test>
-PositionSet Collect(const Block& b, Test test) {
-  std::uint64_t half[2] = {0, 0};
-  for (std::size_t k = 0; k < kBlockBytes / 8; ++k) {
-    const std::uint64_t bits = ((test(b.Part[k]) >> 7) * 0x0102040810204080ull) >> 56;
-    half[k / 8] |= bits << (8 * (k % 8));
-  }
-  return {half[0], half[1]};
-}
-
-inline PositionSet Equal(const Block& b, unsigned char c) {
-  return Collect(b, [&](std::uint64_t v) { return swar::BytesEqual(v, c); });
-}
-
-inline PositionSet EqualFolded(const Block& b, unsigned char c1, unsigned char c2, unsigned char c3) {
-  return Collect(b, [&](std::uint64_t v) {
-    const std::uint64_t f = v | swar::Broadcast(0x20);
-    return swar::BytesEqual(f, c1) | swar::BytesEqual(f, c2) | swar::BytesEqual(f, c3);
-  });
-}
-
-// c is at most 0x80.
-inline PositionSet AtLeast(const Block& b, unsigned char c) {
-  // Bytes of c or more: below 0x80 by carrying into the high bit, from 0x80
-  // on by the high bit itself (c <= 0x80 here).
-  return Collect(b, [&](std::uint64_t v) {
-    return (((v & swar::kLows) + swar::Broadcast(static_cast<unsigned char>(0x80 - c))) | v) & swar::Broadcast(0x80);
-  });
+  return sets;
 }
 
 #endif

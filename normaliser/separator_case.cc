@@ -484,16 +484,23 @@ bool ShapeShortName(std::string_view work, const CategorySetting& category, Text
   Store8(in + n, 0);
   Store8(in + n + 8, 0);
 
-  // The classes are read from the name itself (see byte_classes::Block);
+  // The classes are read from the name itself (see byte_classes::Classify);
   // a name shorter than a chunk from its copy, zeros behind it.
-  const byte_classes::Block block = byte_classes::LoadBlock(n >= 16 ? work.data() : in, n >= 16 ? n : 16);
-  const PositionSet hyphen = byte_classes::Equal(block, '-').Before(n);
-  const PositionSet blank = byte_classes::Equal(block, ' ').Before(n);
+  const char* source = n >= 16 ? work.data() : in;
+  const std::size_t source_size = n >= 16 ? n : 16;
+  using namespace byte_classes;
+  const auto [hyphen, blank, letter] = Classify<3>(source, source_size, [](Chunk x) {
+    return std::array<Answer, 3>{Equal(x, '-'), Equal(x, ' '), AtLeast(x, 65)};
+  });
   // A pair's "e", after its letter (pairs never overlap: see UmlautPairMap).
   PositionSet pair;
   if (umlauts) {
-    if (byte_classes::Equal(block, 0xE4).Before(n).Any()) return false;
-    pair = byte_classes::Equal(block, 'e').Before(n) & byte_classes::EqualFolded(block, 'a', 'o', 'u').Up(1);
+    const auto [e, pair_letter, literal_umlaut] = Classify<3>(source, source_size, [](Chunk x) {
+      return std::array<Answer, 3>{Equal(x, 'e'), Or(Or(EqualFolded(x, 'a'), EqualFolded(x, 'o')), EqualFolded(x, 'u')),
+                                   Equal(x, 0xE4)};
+    });
+    if (literal_umlaut.Any()) return false;
+    pair = e & pair_letter.Up(1);
   }
   // The hyphen of each " - ".
   const PositionSet spaced = hyphen & blank.Up(1) & blank.Down(1);
@@ -503,7 +510,7 @@ bool ShapeShortName(std::string_view work, const CategorySetting& category, Text
   // step 2 rewrote a " - ". Separator bytes and umlauts lie below and above
   // "A", so the first byte of 65 or more is the same in every step.
   const bool bare = !spaced.Any();
-  std::size_t start = byte_classes::AtLeast(block, 65).Before(n).First();
+  std::size_t start = letter.First();
   if (start > n) start = n;
   if (start + 4 <= n && Upper(in[start]) == 'T' && Upper(in[start + 1]) == 'H' && Upper(in[start + 2]) == 'E') {
     if (in[start + 3] == ' ') {
