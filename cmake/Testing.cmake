@@ -16,11 +16,12 @@ else()
 endif()
 include(GoogleTest)
 
-# mp3tidy_add_test(name SOURCES... [LIBS libs...])
-# One test executable whose cases are registered with ctest one by one.
+# mp3tidy_add_test(name SOURCES... [LIBS libs...] [PREFIX prefix])
+# One test executable whose cases are registered with ctest one by one (their
+# names preceded by PREFIX when the same cases run in another build too).
 function(mp3tidy_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${ARG_PREFIX}")
 endfunction()

@@ -94,12 +94,30 @@ constexpr RuleMatcher kCleanupMatcher = BuildRuleMatcher(kCleanupRules);
 const std::array<ReplaceRule, 3> BracketTagRules = kBracketTagRules;
 const std::array<ReplaceRule, 71> CleanupRules = kCleanupRules;
 
-void ApplyFixedCleanup(Text& WorkName, Text& spare) {
+namespace {
+
+template <typename Buffer>
+void ApplyFixedCleanupTo(Buffer& WorkName, Buffer& spare) {
   // Every bracket tag holds a "[", and deleting text creates none.
-  if (WorkName.find('[') != Text::npos)
+  if (std::string_view(WorkName).find('[') != std::string_view::npos)
     for (const ReplaceRule& rule : kBracketTagRules) ReplaceAllInPlace(WorkName, rule.Search, rule.Replacement, spare);
   ApplyReplaceRules(WorkName, kCleanupRules, kCleanupMatcher, spare);
 }
+
+// The clean-up never makes a name longer, so a name with room keeps fitting.
+constexpr bool NeverLonger() {
+  for (const ReplaceRule& rule : kBracketTagRules)
+    if (rule.Replacement.size() > rule.Search.size()) return false;
+  for (const ReplaceRule& rule : kCleanupRules)
+    if (rule.Replacement.size() > rule.Search.size()) return false;
+  return true;
+}
+static_assert(NeverLonger());
+
+}  // namespace
+
+void ApplyFixedCleanup(Text& WorkName, Text& spare) { ApplyFixedCleanupTo(WorkName, spare); }
+void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare) { ApplyFixedCleanupTo(WorkName, spare); }
 
 void ApplyFixedCleanup(Text& WorkName) {
   Text spare;

@@ -17,6 +17,8 @@ void ApplyFixedCleanup(Text& WorkName);
 // The same with caller-owned scratch space, so that no call allocates once
 // the buffers have grown.
 void ApplyFixedCleanup(Text& WorkName, Text& spare);
+// The same for a name with room (the clean-up never makes a name longer).
+void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare);
 
 // The rules applied one row at a time with the plain text operations: the
 // yardstick the fast path is compared against.

@@ -61,6 +61,63 @@ void ApplyOptionEditsInto(const Text& OldName, const PreparedOptions& prepared, 
   if (!options.DeleteText.empty()) ReplaceAllInPlace(b.WorkName, options.DeleteText, {}, b.Spare);
 }
 
+// A suffix text longer than this sends the name the general way (the
+// short-name way keeps every text within kShortResultCapacity).
+constexpr std::size_t kShortSuffixMax = 256;
+
+// The whole chain the short-name way, for a name of at most kShortNameMax
+// bytes (after the option edits) in working space with room: no library
+// calls to copy a few bytes, scans in whole blocks. False, with NewName
+// untouched, when the name must go the general way from the start.
+bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b, Text& NewName) {
+  const RenameOptions& options = prepared.Options;
+  if (OldName.size() > kShortNameMax || options.Suffix.size() > kShortSuffixMax) return false;
+  std::string_view name = OldName;
+  if (prepared.LeadingCut == PreparedOptions::Cut::All) {
+    name = {};
+  } else if (prepared.LeadingCut == PreparedOptions::Cut::From) {
+    const auto len = static_cast<long long>(name.size());
+    long long s = prepared.CutPosition;
+    if (s < 0) s = len + s + 1;
+    name = (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
+  }
+  RoomyText& work = b.Work;
+  work.assign(name);
+  if (!work.empty() && prepared.EditsTail) {
+    // As in ApplyOptionEditsInto; an earlier copy of the last four bytes
+    // (rare) goes the general way.
+    const std::size_t n = work.size();
+    const std::size_t four_size = n < 4 ? n : 4;
+    char four[4] = {};
+    std::string_view(work).substr(n - four_size).copy(four, four_size);
+    if (n != four_size && std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos &&
+        FindText(work, std::string_view(four, four_size)) != n - four_size)
+      return false;
+    const std::string_view suffix = options.Suffix;
+    const std::size_t extension_size = options.TypeMP == 1 ? 3 : four_size;
+    work.resize(n - four_size + suffix.size() + extension_size);
+    char* tail = work.data() + (n - four_size);
+    if (!suffix.empty()) suffix.copy(tail, suffix.size());
+    // Four bytes written, of which the extension's count (the room takes
+    // the rest).
+    std::memcpy(tail + suffix.size(), options.TypeMP == 1 ? ".MP" : four, 4);
+  }
+  if (!options.DeleteText.empty()) ReplaceAllInPlace(work, options.DeleteText, {}, b.WorkSpare);
+  if (work.size() > kShortNameMax) return false;
+
+  ApplyFixedCleanup(work, b.WorkSpare);
+  if (!ApplySeparatorAndCaseRulesShort(work, prepared.Category, b.Result)) {
+    // A shape the short-name way leaves to the general one.
+    b.WorkName.assign(work);
+    ApplySeparatorAndCaseRules(b.WorkName, prepared.Category, NewName, b.Spare);
+    ApplySwapAndSuffixRules(NewName, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.Spare);
+    return true;
+  }
+  ApplySwapAndSuffixRules(b.Result, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.ResultSpare);
+  NewName.assign(b.Result);
+  return true;
+}
+
 }  // namespace
 
 PreparedOptions PrepareOptions(const RenameOptions& options) {
@@ -83,9 +140,10 @@ PreparedOptions PrepareOptions(const RenameOptions& options) {
 }
 
 void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName) {
+  if (ComputeShortNewName(OldName, options, buffers, NewName)) return;
   ApplyOptionEditsInto(OldName, options, buffers);
   ApplyFixedCleanup(buffers.WorkName, buffers.Spare);
-  ApplySeparatorAndCaseRules(buffers.WorkName, options.Category, NewName, buffers.Spare, buffers.Scratch);
+  ApplySeparatorAndCaseRules(buffers.WorkName, options.Category, NewName, buffers.Spare);
   ApplySwapAndSuffixRules(NewName, std::string_view(options.Options.CategoryCode), options.Options.SwapArtistTitle,
                           buffers.Spare);
 }

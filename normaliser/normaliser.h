@@ -13,10 +13,15 @@ Text ComputeNewName(const Text& OldName, const RenameOptions& options);
 // (or across passes): once its texts have grown, no call allocates. Nothing
 // in it carries over from one name to the next.
 struct NameBuffers {
+  // The general way, for long names.
   Text WorkName;
   Text Insert;
   Text Spare;
-  SeparatorScratch Scratch;
+  // The short-name way (see ApplySeparatorAndCaseRulesShort).
+  RoomyText Work{kShortResultCapacity};
+  RoomyText WorkSpare{kShortResultCapacity};
+  RoomyText Result{kShortResultCapacity};
+  RoomyText ResultSpare{kShortResultCapacity};
 };
 
 // What the chain needs of the options that is the same for every name of a

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -43,7 +44,8 @@ std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
 // search text starts right there when it knows that too): [first, last_end)
 // in the new text spans every replacement (a deletion leaves an empty span at
 // the join).
-bool ReplaceAllInBuffer(Text& text, std::string_view search, std::string_view replacement, Text& spare,
+template <typename Buffer>
+bool ReplaceAllInBuffer(Buffer& text, std::string_view search, std::string_view replacement, Buffer& spare,
                         std::size_t& first, std::size_t& last_end, std::size_t from = 0, bool occurs_at_from = false) {
   std::size_t q = occurs_at_from ? from : FindText(text, search, from);
   if (q == std::string_view::npos) return false;
@@ -76,17 +78,19 @@ bool ReplaceAllInBuffer(Text& text, std::string_view search, std::string_view re
     std::memmove(data + write, data + read, text.size() - read);
     text.resize(write + text.size() - read);
   } else {
-    spare.assign(text, 0, q);
+    const std::string_view old_text = text;
+    spare.assign(old_text.substr(0, q));
     std::size_t read = q;
     while (q != std::string_view::npos) {
-      spare.append(text, read, q - read);
+      spare.append(old_text.substr(read, q - read));
       spare.append(replacement);
       last_end = spare.size();
       read = q + f;
-      q = FindText(text, search, read);
+      q = FindText(old_text, search, read);
     }
-    spare.append(text, read, std::string::npos);
-    std::swap(text, spare);
+    spare.append(old_text.substr(read));
+    using std::swap;
+    swap(text, spare);
   }
   return true;
 }
@@ -138,6 +142,12 @@ bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view rep
   return ReplaceAllInBuffer(text, search, replacement, spare, first, last_end);
 }
 
+bool ReplaceAllInPlace(RoomyText& text, std::string_view search, std::string_view replacement, RoomyText& spare) {
+  std::size_t first = 0;
+  std::size_t last_end = 0;
+  return ReplaceAllInBuffer(text, search, replacement, spare, first, last_end);
+}
+
 namespace {
 
 // Adds the rows whose search text starts at position p; with `first_at`, also
@@ -177,8 +187,11 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
 // The shift-or scan behind FindOccurringRules. With kMapBytes it also runs
 // the table's leading byte map over the text, in the same sweep: each byte is
 // mapped before the scan looks at it, and candidates are checked only after
-// the sweep, when the bytes they reach are mapped too.
-template <bool kMapBytes>
+// the sweep, when the bytes they reach are mapped too. With kRoomy the text
+// has room behind it (RoomyText): the blocks simply run on past its end,
+// reading (and mapping) bytes that do not count, instead of finishing the
+// last few starts byte by byte.
+template <bool kMapBytes, bool kRoomy = false>
 RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rules, const RuleMatcher& m,
                      std::size_t from, std::size_t to, std::size_t* first_at = nullptr) {
   RuleRowSet found;
@@ -221,7 +234,9 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   };
 
   std::uint64_t state = ~std::uint64_t{0};
-  const std::size_t last = to + kReach < n ? to + kReach : n;
+  // The blocks feed every byte before `last`: the start to - 1 is judged on
+  // its eighth byte, to + kReach - 1. Without room they stop at the end.
+  const std::size_t last = kRoomy || to + kReach < n ? to + kReach : n;
   std::size_t i = from;
   // Eight bytes a block, two a step: the chain through `state` is one shift
   // and one or per two bytes (one byte a step needs fewer instructions but
@@ -234,7 +249,7 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   constexpr std::size_t kBlock = 8;
   constexpr std::size_t kLastTwoLanes = kLastLane - kLaneBits;
   constexpr std::uint64_t kNoCandidateInTwo = (std::uint64_t{1} << (2 * kLaneBits)) - 1;
-  for (; i + kBlock <= last; i += kBlock) {
+  for (; kRoomy ? i < last : i + kBlock <= last; i += kBlock) {
     // Written out step by step: a loop here is not reliably unrolled, and
     // its counter would cost as much as the steps.
     const std::uint64_t entry = state;
@@ -259,6 +274,11 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
       note_if((replay >> kLastLane & kNoCandidate) != kNoCandidate, i + j + 1 - kReach);
       note_if((replay >> kLastTwoLanes & kNoCandidate) != kNoCandidate, i + j + 2 - kReach);
     }
+  }
+  if constexpr (kRoomy) {
+    for (std::size_t c = 0; c < candidate_count; ++c) CheckPosition(bytes, n, candidates[c], rules, m, found, first_at);
+    for (std::size_t p = check_all_from; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found, first_at);
+    return found;
   }
   // Whether the blocks ran up to `last` (without blocks, i is `from`, which
   // lies before `last`).
@@ -310,7 +330,11 @@ RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule
   return ScanRules<false>(const_cast<char*>(text.data()), text.size(), rules, m, from, to);
 }
 
-void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Text& spare) {
+namespace {
+
+template <typename Buffer>
+void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare) {
+  constexpr bool kRoomy = std::is_same_v<Buffer, RoomyText>;
   if (text.empty()) return;
   // `present` holds every later row whose search text occurs in the text (and
   // perhaps a few that no longer do, which then simply find nothing).
@@ -318,8 +342,8 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
   // only for rows in `initial`.
   std::array<std::size_t, kMaxRuleRows> first_at;
   RuleRowSet present = m.FirstScannedRow > 0
-                           ? ScanRules<true>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
-                           : ScanRules<false>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
+                           ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
+                           : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
   const RuleRowSet initial = present;
   std::size_t unchanged_before = text.size();  // the text before this is as the first scan saw it
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
@@ -350,7 +374,17 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
     // the last one. Rows outside MayCreate found there were present before.
     const std::size_t reach = m.CreatedReach[row];
     const RuleRowSet fresh =
-        ScanRules<false>(text.data(), text.size(), rules, m, first > reach ? first - reach : 0, last_end);
+        ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, first > reach ? first - reach : 0, last_end);
     for (std::size_t w = 0; w < kWords; ++w) present.Words[w] |= fresh.Words[w];
   }
+}
+
+}  // namespace
+
+void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Text& spare) {
+  ApplyReplaceRulesTo(text, rules, m, spare);
+}
+
+void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, RoomyText& spare) {
+  ApplyReplaceRulesTo(text, rules, m, spare);
 }

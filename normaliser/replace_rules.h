@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "normaliser/roomy_text.h"
 #include "text/text.h"
 
 struct ReplaceRule {
@@ -28,6 +29,7 @@ struct ReplaceRule {
 // text. Returns true when the search text occurred (the text may still read
 // the same when replacement equals search).
 bool ReplaceAllInPlace(Text& text, std::string_view search, std::string_view replacement, Text& spare);
+bool ReplaceAllInPlace(RoomyText& text, std::string_view search, std::string_view replacement, RoomyText& spare);
 
 // The first position at or after `from` where `search` lies in `text`, or
 // std::string_view::npos; an empty search text is never found. Names are
@@ -93,6 +95,9 @@ struct RuleMatcher {
 // Applies the rows in order, with the same result as
 //   for each row: text = ReplaceAll(text, row.Search, row.Replacement)
 void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher, Text& spare);
+// The same for a name with room: the spare must have the same capacity.
+void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
+                       RoomyText& spare);
 
 // The rows of `rules` whose search text occurs in `text` starting at a
 // position in [from, to) (exact).

@@ -469,24 +469,22 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
 // with nothing written, for the shapes the general way handles: a "--"
 // anywhere, " - " following right on " - " (" - - "), an article that
 // touches a separator, a literal "\xE4" with the umlaut rows on.
-bool ShapeShortName(std::string_view work, const CategorySetting& category, Text& NewName, SeparatorScratch& scratch) {
+bool ShapeShortName(RoomyText& work, const CategorySetting& category, RoomyText& result) {
   const std::string_view CategoryPrefix = category.CategoryPrefix;
   const bool umlauts = category.Umlauts;
   if constexpr (!swar::kUsable) return false;
   if (!kCaseMaps.WordsCasedAtOnce) return false;
   const std::size_t n = work.size();
-  if (n > SeparatorScratch::kNameMax || CategoryPrefix.size() > SeparatorScratch::kPrefixMax) return false;
+  if (n > kShortNameMax || CategoryPrefix.size() > kShortPrefixMax) return false;
 
-  // The name with zero bytes before it and right behind it, for the looks a
-  // few bytes back and ahead.
-  char* in = scratch.Input.data() + SeparatorScratch::kLead;
-  std::memcpy(in, work.data(), n);
+  // Zero bytes right behind the name, for the looks a few bytes ahead (and
+  // zero bytes before it, which a RoomyText has anyway).
+  char* in = work.data();
   Store8(in + n, 0);
   Store8(in + n + 8, 0);
 
-  // The classes are read from the name itself (see byte_classes::Classify);
-  // a name shorter than a chunk from its copy, zeros behind it.
-  const char* source = n >= 16 ? work.data() : in;
+  // A name shorter than a chunk is read with the zeros behind it.
+  const char* source = in;
   const std::size_t source_size = n >= 16 ? n : 16;
   using namespace byte_classes;
   const auto [hyphen, blank, letter] = Classify<3>(source, source_size, [](Chunk x) {
@@ -526,7 +524,8 @@ bool ShapeShortName(std::string_view work, const CategorySetting& category, Text
   const PositionSet pairs = pair.From(start);
   const PositionSet changes = separators | pairs;
 
-  char* out = scratch.Output.data() + SeparatorScratch::kLead;
+  result.resize(CategoryPrefix.size() + 4 * (n - start));  // the most it can take
+  char* out = result.data();
   // Whole words of the padded prefix: the same count for every name of a pass.
   for (std::size_t k = 0; k < CategoryPrefix.size(); k += 8) Store8(out + k, swar::Load8(category.Padded.data() + k));
   std::size_t length = CategoryPrefix.size();
@@ -569,7 +568,7 @@ bool ShapeShortName(std::string_view work, const CategorySetting& category, Text
   CaseWords(out, length, separator == std::string_view::npos ? 0 : separator + 1, category.WordStarts);
   const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
   if (title_start < length) out[title_start] = Upper(out[title_start]);
-  NewName.assign(out, length);
+  result.resize(length);
   return true;
 }
 
@@ -583,13 +582,15 @@ CategorySetting PrepareCategory(std::string_view CategoryPrefix, std::string_vie
   category.Umlauts = IsUmlautCategory(CategoryCode);
   category.WordStarts = RaisesWordStarts(CategoryPrefix);
   category.PrefixSeparator = FindSeparator(CategoryPrefix);
-  if (CategoryPrefix.size() <= SeparatorScratch::kPrefixMax) CategoryPrefix.copy(category.Padded.data(), CategoryPrefix.size());
+  if (CategoryPrefix.size() <= kShortPrefixMax) CategoryPrefix.copy(category.Padded.data(), CategoryPrefix.size());
   return category;
 }
 
-void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare,
-                                SeparatorScratch& scratch) {
-  if (ShapeShortName(WorkName, category, NewName, scratch)) return;
+bool ApplySeparatorAndCaseRulesShort(RoomyText& WorkName, const CategorySetting& category, RoomyText& NewName) {
+  return ShapeShortName(WorkName, category, NewName);
+}
+
+void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare) {
   const std::string_view CategoryPrefix = category.CategoryPrefix;
   if (category.Umlauts) ApplyUmlautRules(WorkName, spare);
   const std::string_view work = WorkName;
@@ -678,11 +679,17 @@ void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category,
 }
 
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode) {
+  const CategorySetting category = PrepareCategory(CategoryPrefix, CategoryCode);
+  if (WorkName.size() <= kShortNameMax) {
+    RoomyText work(kShortNameMax);
+    RoomyText result(kShortResultCapacity);
+    work.assign(WorkName);
+    if (ApplySeparatorAndCaseRulesShort(work, category, result)) return Text(result);
+  }
   Text work = WorkName;
   Text spare;
   Text NewName;
-  SeparatorScratch scratch;
-  ApplySeparatorAndCaseRules(work, PrepareCategory(CategoryPrefix, CategoryCode), NewName, spare, scratch);
+  ApplySeparatorAndCaseRules(work, category, NewName, spare);
   return NewName;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "normaliser/replace_rules.h"
+#include "normaliser/roomy_text.h"
 #include "text/text.h"
 
 // Letter pairs written for umlauts, for the German-language categories.
@@ -16,17 +17,12 @@ extern const std::array<ReplaceRule, 7> UmlautRules;
 
 // Returns NewName.
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);
-// Working space for names of at most kNameMax bytes (nearly all): the name
-// with room around it for reading whole words, and the result with room
-// behind it for writing them.
-struct SeparatorScratch {
-  static constexpr std::size_t kNameMax = 128;
-  static constexpr std::size_t kPrefixMax = 64;
-  static constexpr std::size_t kLead = 16;
-  static constexpr std::size_t kRoom = 160;
-  std::array<char, kLead + kNameMax + kRoom> Input{};
-  std::array<char, kLead + kPrefixMax + 4 * kNameMax + kRoom> Output{};
-};
+// The short-name way (names of at most kShortNameMax bytes after the clean-up,
+// prefixes of at most kShortPrefixMax): nearly every name goes this way.
+inline constexpr std::size_t kShortNameMax = 128;
+inline constexpr std::size_t kShortPrefixMax = 64;
+// Room enough for the result of the short-name way and of the rules after it.
+inline constexpr std::size_t kShortResultCapacity = 1024;
 
 // What the steps need of the prefix and the code, the same for every name of
 // a pass: worked out once.
@@ -36,14 +32,19 @@ struct CategorySetting {
   bool WordStarts = false;  // the prefix begins with CO, EN or XM
   std::size_t PrefixSeparator = std::string_view::npos;  // the first " -- " in the prefix
   // The prefix again, with zero bytes behind it to read it in whole words.
-  std::array<char, SeparatorScratch::kPrefixMax + 8> Padded{};
+  std::array<char, kShortPrefixMax + 8> Padded{};
 };
 
 CategorySetting PrepareCategory(std::string_view CategoryPrefix, std::string_view CategoryCode);
 
-// The same into caller-owned buffers: WorkName is used up as scratch space.
-void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare,
-                                SeparatorScratch& scratch);
+// The same into caller-owned buffers, the general way: WorkName is used up
+// as scratch space.
+void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare);
+
+// The short-name way: NewName (capacity kShortResultCapacity) from WorkName,
+// whose room behind it is used. False, with WorkName unchanged, for a name
+// or prefix too long and for the few shapes the general way handles.
+bool ApplySeparatorAndCaseRulesShort(RoomyText& WorkName, const CategorySetting& category, RoomyText& NewName);
 
 // The steps written out with the plain text operations, one after another.
 Text ApplySeparatorAndCaseRulesStepByStep(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);

@@ -42,17 +42,18 @@ constexpr RuleMatcher kSuffixMatcher = BuildRuleMatcher(kSuffixRules);
 constexpr std::string_view kSeparator = " -- ";
 
 // Appends `text` with every occurrence of `search` removed (RemoveAll).
-void AppendWithout(Text& out, std::string_view text, std::string_view search) {
+template <typename Buffer>
+void AppendWithout(Buffer& out, std::string_view text, std::string_view search) {
   if (search.empty()) {
     out.append(text);
     return;
   }
   std::size_t read = 0;
   for (std::size_t q = FindText(text, search); q != std::string_view::npos; q = FindText(text, search, read)) {
-    out.append(text, read, q - read);
+    out.append(text.substr(read, q - read));
     read = q + search.size();
   }
-  out.append(text, read, std::string_view::npos);
+  out.append(text.substr(read));
 }
 
 // TextBefore(1, text, separator) and TextAfter(1, text, separator): without
@@ -72,7 +73,11 @@ void SplitAtFirst(std::string_view text, std::string_view separator, std::string
 
 const std::array<ReplaceRule, 32> SuffixRules = kSuffixRules;
 
-void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle, Text& spare) {
+namespace {
+
+template <typename Buffer>
+void ApplySwapAndSuffixRulesTo(Buffer& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
+                               Buffer& spare) {
   if (SwapArtistTitle == 1) {
     // Category code, title, separator, artist (its code deleted), full stop,
     // extension. The artist part is everything before the first separator,
@@ -84,11 +89,23 @@ void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::
     spare.append(title);
     spare.append(kSeparator);
     AppendWithout(spare, artist, CategoryCode);
-    spare.push_back('.');
+    spare.append(".");
     spare.append(extension);
-    std::swap(NewName, spare);
+    using std::swap;
+    swap(NewName, spare);
   }
   ApplyReplaceRules(NewName, kSuffixRules, kSuffixMatcher, spare);
+}
+
+}  // namespace
+
+void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle, Text& spare) {
+  ApplySwapAndSuffixRulesTo(NewName, CategoryCode, SwapArtistTitle, spare);
+}
+
+void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
+                             RoomyText& spare) {
+  ApplySwapAndSuffixRulesTo(NewName, CategoryCode, SwapArtistTitle, spare);
 }
 
 void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle) {

@@ -15,6 +15,9 @@ extern const std::array<ReplaceRule, 32> SuffixRules;
 void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle);
 // The same with caller-owned scratch space.
 void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle, Text& spare);
+// The same for a name with room; the spare must have the same capacity.
+void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
+                             RoomyText& spare);
 
 // The exchange written with the plain text operations and the table applied
 // one row at a time.
