@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include "normaliser/swar.h"
 
@@ -125,6 +126,21 @@ std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Test
   return ClassifyChunks<kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
 }
 
+
+// Sixteen-byte chunks covering text[0, n), 16 <= n <= 128: chunk k starts at
+// 16k, or at n - 16 once that is less (the chunks past the end repeat the
+// last one). A copy through these offsets stores exactly where Classify
+// loads later, so those loads can be served from the stores.
+inline std::size_t ChunkStart(std::size_t k, std::size_t n) { return 16 * k < n - 16 ? 16 * k : n - 16; }
+
+// Copies text[0, n) (16 <= n <= 128) to `to` chunk by chunk.
+inline void CopyChunks(char* to, const char* text, std::size_t n) {
+  for (std::size_t k = 0; k < kBlockBytes / 16; ++k) {
+    const std::size_t at = ChunkStart(k, n);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)));
+  }
+}
+
 #else
 
 using Chunk = std::uint64_t;
@@ -161,6 +177,9 @@ std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Test
   }
   return sets;
 }
+
+
+inline void CopyChunks(char* to, const char* text, std::size_t n) { std::memcpy(to, text, n); }
 
 #endif
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "normaliser/byte_classes.h"
 #include "normaliser/fixed_cleanup.h"
 #include "normaliser/option_edits.h"
 #include "normaliser/replace_rules.h"
@@ -82,7 +83,13 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     name = (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
   }
   RoomyText& work = b.Work;
-  work.assign(name);
+  if (name.size() >= 16) {
+    // In the chunks the later steps read (see byte_classes::ChunkStart).
+    work.resize(name.size());
+    byte_classes::CopyChunks(work.data(), name.data(), name.size());
+  } else {
+    work.assign(name);
+  }
   if (!work.empty() && prepared.EditsTail) {
     // As in ApplyOptionEditsInto; an earlier copy of the last four bytes
     // (rare) goes the general way.

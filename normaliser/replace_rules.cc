@@ -341,9 +341,10 @@ void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const
   // first_at[row] is where the first scan found the row first; it is read
   // only for rows in `initial`.
   std::array<std::size_t, kMaxRuleRows> first_at;
-  RuleRowSet present = m.FirstScannedRow > 0
-                           ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
-                           : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
+  RuleRowSet present =
+      m.FirstScannedRow > 0
+          ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
+          : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
   const RuleRowSet initial = present;
   std::size_t unchanged_before = text.size();  // the text before this is as the first scan saw it
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
