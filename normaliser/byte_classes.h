@@ -123,6 +123,8 @@ std::array<PositionSet, kClasses> ClassifyChunks(const char* text, std::size_t n
 
 template <std::size_t kClasses, typename Tests>
 std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Tests tests) {
+  // Most names fit in four chunks: the other four are not looked at then.
+  if (n <= kBlockBytes / 2) return ClassifyChunks<kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 32>());
   return ClassifyChunks<kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
 }
 
@@ -135,7 +137,8 @@ inline std::size_t ChunkStart(std::size_t k, std::size_t n) { return 16 * k < n 
 
 // Copies text[0, n) (16 <= n <= 128) to `to` chunk by chunk.
 inline void CopyChunks(char* to, const char* text, std::size_t n) {
-  for (std::size_t k = 0; k < kBlockBytes / 16; ++k) {
+  const std::size_t chunks = n <= kBlockBytes / 2 ? kBlockBytes / 32 : kBlockBytes / 16;
+  for (std::size_t k = 0; k < chunks; ++k) {
     const std::size_t at = ChunkStart(k, n);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)));
   }
