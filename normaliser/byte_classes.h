@@ -186,4 +186,9 @@ inline void CopyChunks(char* to, const char* text, std::size_t n) { std::memcpy(
 
 #endif
 
+// Whether one of text[0, limit) is c: 16 <= n <= 128 and limit <= n.
+inline bool HasByteBefore(const char* text, std::size_t n, std::size_t limit, unsigned char c) {
+  return Classify<1>(text, n, [c](Chunk x) { return std::array<Answer, 1>{Equal(x, c)}; })[0].Before(limit).Any();
+}
+
 }  // namespace byte_classes

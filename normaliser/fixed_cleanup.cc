@@ -1,5 +1,7 @@
 #include "normaliser/fixed_cleanup.h"
 
+#include "normaliser/byte_classes.h"
+
 namespace {
 
 // The download sites named by the site tags. The names that reach us carry
@@ -96,10 +98,17 @@ const std::array<ReplaceRule, 71> CleanupRules = kCleanupRules;
 
 namespace {
 
+bool HasBracket(const Text& name) { return name.find('[') != Text::npos; }
+bool HasBracket(const RoomyText& name) {
+  const std::size_t n = name.size();
+  if (n >= 16 && n <= byte_classes::kBlockBytes) return byte_classes::HasByteBefore(name.data(), n, n, '[');
+  return std::string_view(name).find('[') != std::string_view::npos;
+}
+
 template <typename Buffer>
 void ApplyFixedCleanupTo(Buffer& WorkName, Buffer& spare) {
   // Every bracket tag holds a "[", and deleting text creates none.
-  if (std::string_view(WorkName).find('[') != std::string_view::npos)
+  if (HasBracket(WorkName))
     for (const ReplaceRule& rule : kBracketTagRules) ReplaceAllInPlace(WorkName, rule.Search, rule.Replacement, spare);
   ApplyReplaceRules(WorkName, kCleanupRules, kCleanupMatcher, spare);
 }

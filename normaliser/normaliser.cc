@@ -91,23 +91,31 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     work.assign(name);
   }
   if (!work.empty() && prepared.EditsTail) {
-    // As in ApplyOptionEditsInto; an earlier copy of the last four bytes
-    // (rare) goes the general way.
+    // As in ApplyOptionEditsInto.
     const std::size_t n = work.size();
     const std::size_t four_size = n < 4 ? n : 4;
     char four[4] = {};
     std::string_view(work).substr(n - four_size).copy(four, four_size);
-    if (n != four_size && std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos &&
-        FindText(work, std::string_view(four, four_size)) != n - four_size)
-      return false;
     const std::string_view suffix = options.Suffix;
-    const std::size_t extension_size = options.TypeMP == 1 ? 3 : four_size;
-    work.resize(n - four_size + suffix.size() + extension_size);
-    char* tail = work.data() + (n - four_size);
-    if (!suffix.empty()) suffix.copy(tail, suffix.size());
-    // Four bytes written, of which the extension's count (the room takes
-    // the rest).
-    std::memcpy(tail + suffix.size(), options.TypeMP == 1 ? ".MP" : four, 4);
+    const bool first_byte_before =
+        n >= 16 ? byte_classes::HasByteBefore(work.data(), n, n - four_size, four[0])
+                : std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos;
+    if (first_byte_before && FindText(work, std::string_view(four, four_size)) != n - four_size) {
+      // Earlier copies of the last four bytes: each becomes the suffix
+      // text and the extension too, if the result keeps its room.
+      if ((n / four_size + 1) * (suffix.size() + four_size) + n > work.capacity()) return false;
+      b.Insert.assign(suffix);
+      b.Insert.append(options.TypeMP == 1 ? std::string_view(".MP") : std::string_view(four, four_size));
+      ReplaceAllInPlace(work, std::string_view(four, four_size), b.Insert, b.WorkSpare);
+    } else {
+      const std::size_t extension_size = options.TypeMP == 1 ? 3 : four_size;
+      work.resize(n - four_size + suffix.size() + extension_size);
+      char* tail = work.data() + (n - four_size);
+      if (!suffix.empty()) suffix.copy(tail, suffix.size());
+      // Four bytes written, of which the extension's count (the room takes
+      // the rest).
+      std::memcpy(tail + suffix.size(), options.TypeMP == 1 ? ".MP" : four, 4);
+    }
   }
   if (!options.DeleteText.empty()) ReplaceAllInPlace(work, options.DeleteText, {}, b.WorkSpare);
   if (work.size() > kShortNameMax) return false;
