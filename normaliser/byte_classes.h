@@ -99,13 +99,18 @@ void AddChunk(std::array<PositionSet, kClasses>& sets, const std::array<Answer, 
   }
 }
 
-template <std::size_t kIndex, std::size_t kClasses, typename Tests>
+template <bool kInRoom, std::size_t kIndex, std::size_t kClasses, typename Tests>
 void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, std::size_t n, Tests& tests) {
-  const std::size_t start = 16 * kIndex < n - 16 ? 16 * kIndex : n - 16;
-  const auto overlap = static_cast<long long>(16 * kIndex + 16) - static_cast<long long>(n);
-  const auto drop = static_cast<unsigned>(overlap < 0 ? 0 : overlap > 16 ? 16 : overlap);
-  AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start))), drop,
-                   std::make_index_sequence<kClasses>());
+  if constexpr (kInRoom) {
+    AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * kIndex))), 0,
+                     std::make_index_sequence<kClasses>());
+  } else {
+    const std::size_t start = 16 * kIndex < n - 16 ? 16 * kIndex : n - 16;
+    const auto overlap = static_cast<long long>(16 * kIndex + 16) - static_cast<long long>(n);
+    const auto drop = static_cast<unsigned>(overlap < 0 ? 0 : overlap > 16 ? 16 : overlap);
+    AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start))), drop,
+                     std::make_index_sequence<kClasses>());
+  }
 }
 
 // The name is read straight from where it lies, sixteen bytes at a time: the
@@ -113,19 +118,33 @@ void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, st
 // the whole chunks count (the chunks after that read the same bytes and
 // count none). Nothing past the name is read, and nothing just written is
 // read back at another size, which would stall the load.
-template <std::size_t kClasses, typename Tests, std::size_t... k>
+template <bool kInRoom, std::size_t kClasses, typename Tests, std::size_t... k>
 std::array<PositionSet, kClasses> ClassifyChunks(const char* text, std::size_t n, Tests& tests,
                                                  std::index_sequence<k...>) {
   std::array<PositionSet, kClasses> sets{};
-  (ClassifyChunk<k>(sets, text, n, tests), ...);
+  (ClassifyChunk<kInRoom, k>(sets, text, n, tests), ...);
+  if constexpr (kInRoom) {
+    const PositionSet inside = PositionSet{~std::uint64_t{0}, ~std::uint64_t{0}}.Before(n);
+    for (PositionSet& set : sets) set = set & inside;
+  }
   return sets;
 }
 
 template <std::size_t kClasses, typename Tests>
 std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Tests tests) {
   // Most names fit in four chunks: the other four are not looked at then.
-  if (n <= kBlockBytes / 2) return ClassifyChunks<kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 32>());
-  return ClassifyChunks<kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
+  if (n <= kBlockBytes / 2)
+    return ClassifyChunks<false, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 32>());
+  return ClassifyChunks<false, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
+}
+
+// The same for a text with room behind it (n <= 128, any n): the chunks lie
+// at 16k, reading past the end, and the answers there are dropped.
+template <std::size_t kClasses, typename Tests>
+std::array<PositionSet, kClasses> ClassifyInRoom(const char* text, std::size_t n, Tests tests) {
+  if (n <= kBlockBytes / 2)
+    return ClassifyChunks<true, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 32>());
+  return ClassifyChunks<true, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
 }
 
 
@@ -182,6 +201,11 @@ std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Test
 }
 
 
+template <std::size_t kClasses, typename Tests>
+std::array<PositionSet, kClasses> ClassifyInRoom(const char* text, std::size_t n, Tests tests) {
+  return Classify<kClasses>(text, n, tests);
+}
+
 inline void CopyChunks(char* to, const char* text, std::size_t n) { std::memcpy(to, text, n); }
 
 #endif
@@ -189,6 +213,11 @@ inline void CopyChunks(char* to, const char* text, std::size_t n) { std::memcpy(
 // Whether one of text[0, limit) is c: 16 <= n <= 128 and limit <= n.
 inline bool HasByteBefore(const char* text, std::size_t n, std::size_t limit, unsigned char c) {
   return Classify<1>(text, n, [c](Chunk x) { return std::array<Answer, 1>{Equal(x, c)}; })[0].Before(limit).Any();
+}
+
+// The same in a text with room (n <= 128).
+inline bool HasByteInRoom(const char* text, std::size_t n, unsigned char c) {
+  return ClassifyInRoom<1>(text, n, [c](Chunk x) { return std::array<Answer, 1>{Equal(x, c)}; })[0].Any();
 }
 
 }  // namespace byte_classes

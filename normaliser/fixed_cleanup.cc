@@ -101,7 +101,7 @@ namespace {
 bool HasBracket(const Text& name) { return name.find('[') != Text::npos; }
 bool HasBracket(const RoomyText& name) {
   const std::size_t n = name.size();
-  if (n >= 16 && n <= byte_classes::kBlockBytes) return byte_classes::HasByteBefore(name.data(), n, n, '[');
+  if (n <= byte_classes::kBlockBytes) return byte_classes::HasByteInRoom(name.data(), n, '[');
   return std::string_view(name).find('[') != std::string_view::npos;
 }
 

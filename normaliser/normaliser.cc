@@ -97,9 +97,11 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     char four[4] = {};
     std::string_view(work).substr(n - four_size).copy(four, four_size);
     const std::string_view suffix = options.Suffix;
+    // Asked of the name where it lies: its copy was only just written.
     const bool first_byte_before =
-        n >= 16 ? byte_classes::HasByteBefore(work.data(), n, n - four_size, four[0])
-                : std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos;
+        n >= 16 && n == name.size()
+            ? byte_classes::HasByteBefore(name.data(), n, n - four_size, four[0])
+            : std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos;
     if (first_byte_before && FindText(work, std::string_view(four, four_size)) != n - four_size) {
       // Earlier copies of the last four bytes: each becomes the suffix
       // text and the extension too, if the result keeps its room.

@@ -477,29 +477,27 @@ bool ShapeShortName(RoomyText& work, const CategorySetting& category, RoomyText&
   const std::size_t n = work.size();
   if (n > kShortNameMax || CategoryPrefix.size() > kShortPrefixMax) return false;
 
-  // Zero bytes right behind the name, for the looks a few bytes ahead (and
-  // zero bytes before it, which a RoomyText has anyway).
   char* in = work.data();
-  Store8(in + n, 0);
-  Store8(in + n + 8, 0);
 
-  // A name shorter than a chunk is read with the zeros behind it.
-  const char* source = in;
-  const std::size_t source_size = n >= 16 ? n : 16;
   using namespace byte_classes;
-  const auto [hyphen, blank, letter] = Classify<3>(source, source_size, [](Chunk x) {
+  const auto [hyphen, blank, letter] = ClassifyInRoom<3>(in, n, [](Chunk x) {
     return std::array<Answer, 3>{Equal(x, '-'), Equal(x, ' '), AtLeast(x, 65)};
   });
   // A pair's "e", after its letter (pairs never overlap: see UmlautPairMap).
   PositionSet pair;
   if (umlauts) {
-    const auto [e, pair_letter, literal_umlaut] = Classify<3>(source, source_size, [](Chunk x) {
+    const auto [e, pair_letter, literal_umlaut] = ClassifyInRoom<3>(in, n, [](Chunk x) {
       return std::array<Answer, 3>{Equal(x, 'e'), Or(Or(EqualFolded(x, 'a'), EqualFolded(x, 'o')), EqualFolded(x, 'u')),
                                    Equal(x, 0xE4)};
     });
     if (literal_umlaut.Any()) return false;
     pair = e & pair_letter.Up(1);
   }
+  // Zero bytes right behind the name, for the looks a few bytes ahead (and
+  // zero bytes before it, which a RoomyText has anyway). Written after the
+  // classes were read: a load over bytes just stored at another size waits.
+  Store8(in + n, 0);
+  Store8(in + n + 8, 0);
   // The hyphen of each " - ".
   const PositionSet spaced = hyphen & blank.Up(1) & blank.Down(1);
   if ((hyphen & hyphen.Down(1)).Any() || (spaced & spaced.Down(2)).Any()) return false;
