@@ -156,17 +156,17 @@ namespace {
 void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std::span<const ReplaceRule> rules,
                    const RuleMatcher& m, RuleRowSet& found, std::size_t* first_at) {
   if (m.StartsRow[bytes[p]] == 0) return;
+  // All levels, then one test: cheaper than stopping early, whose branch
+  // follows the name's bytes.
   RuleRowSet candidates = m.Level[0][m.ClassOf[bytes[p]]];
-  bool any = true;
-  for (std::size_t k = 1; k < kFilterDepth && any; ++k) {
+  for (std::size_t w = 0; w < kWords; ++w) candidates.Words[w] &= ~found.Words[w];
+  for (std::size_t k = 1; k < kFilterDepth; ++k) {
     const std::size_t cls = p + k < n ? m.ClassOf[bytes[p + k]] : 0;
-    any = false;
-    for (std::size_t w = 0; w < kWords; ++w) {
-      candidates.Words[w] &= m.Level[k][cls].Words[w] & ~found.Words[w];
-      any = any || candidates.Words[w] != 0;
-    }
+    for (std::size_t w = 0; w < kWords; ++w) candidates.Words[w] &= m.Level[k][cls].Words[w];
   }
-  if (!any) return;
+  std::uint64_t any = 0;
+  for (std::size_t w = 0; w < kWords; ++w) any |= candidates.Words[w];
+  if (any == 0) return;
   // The set is a copy: its bits are cleared as the rows are visited.
   for (std::size_t w = 0; w < kWords; ++w) {
     for (std::uint64_t bits = candidates.Words[w]; bits != 0; bits &= bits - 1) {
@@ -345,6 +345,9 @@ void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const
       m.FirstScannedRow > 0
           ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
           : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
+  std::uint64_t any_present = 0;
+  for (std::size_t w = 0; w < kWords; ++w) any_present |= present.Words[w];
+  if (any_present == 0) return;  // the usual case: no row occurs
   const RuleRowSet initial = present;
   std::size_t unchanged_before = text.size();  // the text before this is as the first scan saw it
   for (std::size_t row = NextRow(present, m.FirstScannedRow); row < m.RowCount; row = NextRow(present, row + 1)) {
