@@ -315,9 +315,10 @@ void RaiseWordStarts(char* name, std::size_t n) {
 // umlauts. The steps above walk it from hyphen to hyphen and from "e" to
 // "e", and each of those stops is a branch the processor guesses wrong about
 // half the time. For names of at most 128 bytes, ShapeShortName instead
-// tests every byte at once, eight at a time, and keeps the answers as bit
-// sets of positions; the name is then written once, segment by segment, and
-// cased word by word. Shapes it does not handle (see there) go the way above.
+// asks every byte its questions at once, sixteen bytes at a time (see
+// byte_classes.h), and keeps the answers as bit sets of positions; the name
+// is then written once, segment by segment, and cased sixteen bytes at a
+// time. Shapes it does not handle (see there) go the way above.
 
 using byte_classes::PositionSet;
 
@@ -347,7 +348,7 @@ void CopySegment(char* to, const char* from, std::size_t length) {
 
 // Sixteen bytes a step, from the last chunk to the first, so that the bytes
 // before each chunk still stand as they did on entry when it is read; the
-// two bytes before the name are zeros (the scratch space's lead).
+// two bytes before the name are zeros (a RoomyText's lead).
 void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_starts) {
   const std::size_t end = word_starts ? length : title_end;
   if (end == 0) return;
@@ -418,7 +419,7 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
 // The bytes [0, length) of the name written out, cased: title case over
 // [0, title_end), the capital word starts over all of it when `word_starts`.
 // Whole words are read and written, up to the one holding the last byte
-// that can change; the scratch space has room behind the name for that.
+// that can change; the RoomyText has room behind the name for that.
 void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_starts) {
   const std::size_t end = word_starts ? length : title_end;
   const std::uint64_t word_start_mask = word_starts ? ~std::uint64_t{0} : 0;
