@@ -547,15 +547,17 @@ bool ShapeShortName(RoomyText& work, const CategorySetting& category, RoomyText&
     length += is_pair ? (keep ? 2 : 1) : 4;
     read = p + (is_pair ? 1 : separator_after);
   };
-  for (std::uint64_t bits = changes.Low; bits != 0; bits &= bits - 1) {
-    const auto p = static_cast<unsigned>(std::countr_zero(bits));
-    change(p, (pairs.Low >> p & 1) != 0);
+  // One loop over both halves of the sets, so that `change` is written out
+  // once, in place.
+  const std::uint64_t change_words[2] = {changes.Low, changes.High};
+  const std::uint64_t pair_words[2] = {pairs.Low, pairs.High};
+  for (unsigned half = 0; half < 2; ++half) {
+    for (std::uint64_t bits = change_words[half]; bits != 0; bits &= bits - 1) {
+      const auto p = static_cast<unsigned>(std::countr_zero(bits));
+      change(64 * half + p, (pair_words[half] >> p & 1) != 0);
+    }
   }
-  for (std::uint64_t bits = changes.High; bits != 0; bits &= bits - 1) {
-    const auto p = static_cast<unsigned>(std::countr_zero(bits));
-    change(64 + p, (pairs.High >> p & 1) != 0);
-  }
-  // The rest, 128 bytes at once (the name has at most 128).
+  // The rest.
   std::memcpy(out + length, in + read, n - read);
   length += n - read;
 
