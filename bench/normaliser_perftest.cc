@@ -154,7 +154,14 @@ void BM_RowByRow(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FastPathReusedBuffers)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+// Many short repetitions: on a shared machine another load comes and goes
+// in bursts of a second or more, and the median of many short runs is far
+// less moved by one burst than the median of a few long ones.
+BENCHMARK(BM_FastPathReusedBuffers)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.1)
+    ->Repetitions(31)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ComputeNewNameNewString)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RowByRow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
