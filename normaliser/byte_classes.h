@@ -210,11 +210,6 @@ inline void CopyChunks(char* to, const char* text, std::size_t n) { std::memcpy(
 
 #endif
 
-// Whether one of text[0, limit) is c: 16 <= n <= 128 and limit <= n.
-inline bool HasByteBefore(const char* text, std::size_t n, std::size_t limit, unsigned char c) {
-  return Classify<1>(text, n, [c](Chunk x) { return std::array<Answer, 1>{Equal(x, c)}; })[0].Before(limit).Any();
-}
-
 // The same in a text with room (n <= 128).
 inline bool HasByteInRoom(const char* text, std::size_t n, unsigned char c) {
   return ClassifyInRoom<1>(text, n, [c](Chunk x) { return std::array<Answer, 1>{Equal(x, c)}; })[0].Any();

@@ -106,9 +106,9 @@ bool HasBracket(const RoomyText& name) {
 }
 
 template <typename Buffer>
-void ApplyFixedCleanupTo(Buffer& WorkName, Buffer& spare) {
+void ApplyFixedCleanupTo(Buffer& WorkName, Buffer& spare, bool may_hold_bracket) {
   // Every bracket tag holds a "[", and deleting text creates none.
-  if (HasBracket(WorkName))
+  if (may_hold_bracket && HasBracket(WorkName))
     for (const ReplaceRule& rule : kBracketTagRules) ReplaceAllInPlace(WorkName, rule.Search, rule.Replacement, spare);
   ApplyReplaceRules(WorkName, kCleanupRules, kCleanupMatcher, spare);
 }
@@ -125,8 +125,10 @@ static_assert(NeverLonger());
 
 }  // namespace
 
-void ApplyFixedCleanup(Text& WorkName, Text& spare) { ApplyFixedCleanupTo(WorkName, spare); }
-void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare) { ApplyFixedCleanupTo(WorkName, spare); }
+void ApplyFixedCleanup(Text& WorkName, Text& spare) { ApplyFixedCleanupTo(WorkName, spare, true); }
+void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare, bool may_hold_bracket) {
+  ApplyFixedCleanupTo(WorkName, spare, may_hold_bracket);
+}
 
 void ApplyFixedCleanup(Text& WorkName) {
   Text spare;

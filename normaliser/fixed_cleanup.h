@@ -18,7 +18,9 @@ void ApplyFixedCleanup(Text& WorkName);
 // the buffers have grown.
 void ApplyFixedCleanup(Text& WorkName, Text& spare);
 // The same for a name with room (the clean-up never makes a name longer).
-void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare);
+// `may_hold_bracket` false says the caller knows the name holds no "[",
+// so no bracket tag needs looking for.
+void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare, bool may_hold_bracket = true);
 
 // The rules applied one row at a time with the plain text operations: the
 // yardstick the fast path is compared against.

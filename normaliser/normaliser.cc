@@ -90,6 +90,24 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
   } else {
     work.assign(name);
   }
+  // Two questions asked of the name where it lies (its copy is only just
+  // written, and a load over fresh smaller stores waits): where the first of
+  // its last four bytes occurs, and whether it holds a "[". Only the name
+  // and the suffix text can bring a "[" (deleting text brings none).
+  const std::size_t n0 = name.size();
+  const char last_four_first = n0 >= 4 ? name[n0 - 4] : (n0 > 0 ? name[0] : 0);
+  byte_classes::PositionSet last_four_first_at;
+  bool may_hold_bracket = prepared.SuffixHasBracket;
+  if (n0 >= 16) {
+    using namespace byte_classes;
+    const auto [first_at, bracket] = Classify<2>(name.data(), n0, [last_four_first](Chunk x) {
+      return std::array<Answer, 2>{Equal(x, static_cast<unsigned char>(last_four_first)), Equal(x, '[')};
+    });
+    last_four_first_at = first_at;
+    may_hold_bracket = may_hold_bracket || bracket.Any();
+  } else {
+    may_hold_bracket = may_hold_bracket || name.find('[') != std::string_view::npos;
+  }
   if (!work.empty() && prepared.EditsTail) {
     // As in ApplyOptionEditsInto.
     const std::size_t n = work.size();
@@ -97,11 +115,9 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     char four[4] = {};
     std::string_view(work).substr(n - four_size).copy(four, four_size);
     const std::string_view suffix = options.Suffix;
-    // Asked of the name where it lies: its copy was only just written.
     const bool first_byte_before =
-        n >= 16 && n == name.size()
-            ? byte_classes::HasByteBefore(name.data(), n, n - four_size, four[0])
-            : std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos;
+        n >= 16 ? last_four_first_at.Before(n - four_size).Any()
+                : std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos;
     if (first_byte_before && FindText(work, std::string_view(four, four_size)) != n - four_size) {
       // Earlier copies of the last four bytes: each becomes the suffix
       // text and the extension too, if the result keeps its room.
@@ -122,7 +138,7 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
   if (!options.DeleteText.empty()) ReplaceAllInPlace(work, options.DeleteText, {}, b.WorkSpare);
   if (work.size() > kShortNameMax) return false;
 
-  ApplyFixedCleanup(work, b.WorkSpare);
+  ApplyFixedCleanup(work, b.WorkSpare, may_hold_bracket);
   if (!ApplySeparatorAndCaseRulesShort(work, prepared.Category, b.Result)) {
     // A shape the short-name way leaves to the general one.
     b.WorkName.assign(work);
@@ -153,6 +169,7 @@ PreparedOptions PrepareOptions(const RenameOptions& options) {
     prepared.CutPosition = static_cast<long long>(p);
   }
   prepared.EditsTail = !options.Suffix.empty() || options.TypeMP == 1;
+  prepared.SuffixHasBracket = options.Suffix.find('[') != Text::npos;
   return prepared;
 }
 

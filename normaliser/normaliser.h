@@ -34,6 +34,7 @@ struct PreparedOptions {
   enum class Cut { None, All, From } LeadingCut = Cut::None;
   long long CutPosition = 1;  // 1-based; negative counts from the end
   bool EditsTail = false;     // a suffix text, or ".MP"
+  bool SuffixHasBracket = false;
 };
 
 PreparedOptions PrepareOptions(const RenameOptions& options);
