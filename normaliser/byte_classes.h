@@ -17,6 +17,16 @@
 #include <utility>
 #include "normaliser/swar.h"
 
+// The chunk steps below are small and many; a call for each costs more than
+// the step, and compilers do not always see it.
+#if defined(__GNUC__)
+#define MP3TIDY_ALWAYS_INLINE [[gnu::always_inline]] inline
+#elif defined(_MSC_VER)
+#define MP3TIDY_ALWAYS_INLINE __forceinline
+#else
+#define MP3TIDY_ALWAYS_INLINE inline
+#endif
+
 #if !defined(MP3TIDY_PORTABLE_BYTE_CLASSES) && (defined(__SSE2__) || defined(_M_X64))
 #define MP3TIDY_BYTE_CLASSES_SSE2 1
 #include <emmintrin.h>
@@ -85,7 +95,7 @@ inline Answer Or(Answer a, Answer b) { return {_mm_or_si128(a.Bytes, b.Bytes)}; 
 // drops) at bit 16 * index. Everything here is written out for each class
 // and chunk, with constant positions: loops here are not reliably unrolled.
 template <std::size_t kIndex, std::size_t kClasses, std::size_t... c>
-void AddChunk(std::array<PositionSet, kClasses>& sets, const std::array<Answer, kClasses>& answers, unsigned drop,
+MP3TIDY_ALWAYS_INLINE void AddChunk(std::array<PositionSet, kClasses>& sets, const std::array<Answer, kClasses>& answers, unsigned drop,
               std::index_sequence<c...>) {
   constexpr unsigned kShift = 16 * (kIndex % 4);
   if constexpr (kIndex < 4) {
@@ -100,7 +110,7 @@ void AddChunk(std::array<PositionSet, kClasses>& sets, const std::array<Answer, 
 }
 
 template <bool kInRoom, std::size_t kIndex, std::size_t kClasses, typename Tests>
-void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, std::size_t n, Tests& tests) {
+MP3TIDY_ALWAYS_INLINE void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, std::size_t n, Tests& tests) {
   if constexpr (kInRoom) {
     AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * kIndex))), 0,
                      std::make_index_sequence<kClasses>());
@@ -119,7 +129,7 @@ void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, st
 // count none). Nothing past the name is read, and nothing just written is
 // read back at another size, which would stall the load.
 template <bool kInRoom, std::size_t kClasses, typename Tests, std::size_t... k>
-std::array<PositionSet, kClasses> ClassifyChunks(const char* text, std::size_t n, Tests& tests,
+MP3TIDY_ALWAYS_INLINE std::array<PositionSet, kClasses> ClassifyChunks(const char* text, std::size_t n, Tests& tests,
                                                  std::index_sequence<k...>) {
   std::array<PositionSet, kClasses> sets{};
   (ClassifyChunk<kInRoom, k>(sets, text, n, tests), ...);
