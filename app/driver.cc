@@ -101,14 +101,18 @@ int RunProgram() {
     const std::int32_t PassEnd = FileCount;
     for (std::int32_t FileIndex = 1; FileIndex <= PassEnd; ++FileIndex) {
       const Text& OldName = FileList[FileIndex - 1];
-      ComputeNewNameInto(OldName, prepared, buffers, NewName);
+      // The name stays in the working space until it is needed as a text:
+      // for the first file's preview, and when committing.
+      const std::string_view computed = ComputeNewNameView(OldName, prepared, buffers);
       if (FileIndex == 1) {
+        NewName.assign(computed);
         platform::SetControlText(kNewNameFieldId, NewName);
         platform::PumpOnce();
         platform::SetControlText(kFilesTotalTextId, " Dateien insgesamt: " + NumberText(FileCount));
         platform::PumpOnce();
       }
       if (CommitFlag != 1) continue;
+      NewName.assign(computed);
 
       if (options.DeleteTag != 1) {
         // A refused or failed rename leaves the file as it is; the run goes on.

@@ -114,14 +114,16 @@ void BM_FastPathReusedBuffers(benchmark::State& state) {
   const auto& names = List();
   const auto passes = PassOptions();
   NameBuffers buffers;
-  Text NewName;
   for (auto _ : state) {
     for (const RenameOptions& options : passes) {
       // As the driver does: the options are prepared when a pass begins.
       const PreparedOptions prepared = PrepareOptions(options);
       for (const std::string& name : names) {
-        ComputeNewNameInto(name, prepared, buffers, NewName);
-        benchmark::DoNotOptimize(NewName.data());
+        // As the driver does: the name is left in the working space (a
+        // preview copies only the first file's name into a text).
+        const std::string_view computed = ComputeNewNameView(name, prepared, buffers);
+        benchmark::DoNotOptimize(computed.data());
+        benchmark::DoNotOptimize(computed.size());
       }
     }
     benchmark::ClobberMemory();
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
   };
   show("BM_RowByRow", "row-by-row reference path (ComputeNewNameRowByRow)");
   show("BM_ComputeNewNameNewString", "ComputeNewName, a new string per call");
-  show("BM_FastPathReusedBuffers", "fast path (ComputeNewNameInto, reused buffers)");
+  show("BM_FastPathReusedBuffers", "fast path (ComputeNewNameView, reused buffers)");
   if (m.count("BM_FastPathReusedBuffers"))
     std::printf("fast path, median wall time: %.1f ns/name\n", m.at("BM_FastPathReusedBuffers").wall_ns);
   return 0;

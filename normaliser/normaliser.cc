@@ -70,7 +70,8 @@ constexpr std::size_t kShortSuffixMax = 256;
 // bytes (after the option edits) in working space with room: no library
 // calls to copy a few bytes, scans in whole blocks. False, with NewName
 // untouched, when the name must go the general way from the start.
-bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b, Text& NewName) {
+bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b,
+                         std::string_view& NewName) {
   const RenameOptions& options = prepared.Options;
   if (OldName.size() > kShortNameMax || options.Suffix.size() > kShortSuffixMax) return false;
   std::string_view name = OldName;
@@ -142,12 +143,13 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
   if (!ApplySeparatorAndCaseRulesShort(work, prepared.Category, b.Result)) {
     // A shape the short-name way leaves to the general one.
     b.WorkName.assign(work);
-    ApplySeparatorAndCaseRules(b.WorkName, prepared.Category, NewName, b.Spare);
-    ApplySwapAndSuffixRules(NewName, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.Spare);
+    ApplySeparatorAndCaseRules(b.WorkName, prepared.Category, b.NewName, b.Spare);
+    ApplySwapAndSuffixRules(b.NewName, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.Spare);
+    NewName = b.NewName;
     return true;
   }
   ApplySwapAndSuffixRules(b.Result, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.ResultSpare);
-  NewName.assign(b.Result);
+  NewName = b.Result;
   return true;
 }
 
@@ -173,13 +175,19 @@ PreparedOptions PrepareOptions(const RenameOptions& options) {
   return prepared;
 }
 
-void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName) {
-  if (ComputeShortNewName(OldName, options, buffers, NewName)) return;
+std::string_view ComputeNewNameView(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers) {
+  std::string_view NewName;
+  if (ComputeShortNewName(OldName, options, buffers, NewName)) return NewName;
   ApplyOptionEditsInto(OldName, options, buffers);
   ApplyFixedCleanup(buffers.WorkName, buffers.Spare);
-  ApplySeparatorAndCaseRules(buffers.WorkName, options.Category, NewName, buffers.Spare);
-  ApplySwapAndSuffixRules(NewName, std::string_view(options.Options.CategoryCode), options.Options.SwapArtistTitle,
-                          buffers.Spare);
+  ApplySeparatorAndCaseRules(buffers.WorkName, options.Category, buffers.NewName, buffers.Spare);
+  ApplySwapAndSuffixRules(buffers.NewName, std::string_view(options.Options.CategoryCode),
+                          options.Options.SwapArtistTitle, buffers.Spare);
+  return buffers.NewName;
+}
+
+void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName) {
+  NewName.assign(ComputeNewNameView(OldName, options, buffers));
 }
 
 void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName) {

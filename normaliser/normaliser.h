@@ -2,6 +2,8 @@
 // separators and capitalisation, swap and suffix rules.
 #pragma once
 
+#include <string_view>
+
 #include "normaliser/rename_options.h"
 #include "normaliser/separator_case.h"
 #include "text/text.h"
@@ -14,6 +16,7 @@ Text ComputeNewName(const Text& OldName, const RenameOptions& options);
 // in it carries over from one name to the next.
 struct NameBuffers {
   // The general way, for long names.
+  Text NewName;
   Text WorkName;
   Text Insert;
   Text Spare;
@@ -39,7 +42,12 @@ struct PreparedOptions {
 
 PreparedOptions PrepareOptions(const RenameOptions& options);
 
-// The same result as ComputeNewName, written into NewName.
+// The same result as ComputeNewName, left in the working space: the view
+// holds until the next call with the same buffers. A preview pass needs
+// only the first file's name as a text, so the others are never copied.
+std::string_view ComputeNewNameView(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers);
+
+// The same result written into NewName.
 void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName);
 // The same, preparing the options for this one name.
 void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName);
