@@ -163,11 +163,13 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
   }
 }
 
-// The fast path reads names eight bytes at a time and carries state from one
-// word to the next (the byte before, the two bytes before, a scan's partial
-// matches). Put each text that some stage reacts to at every offset of names
-// a few words long, so that it straddles every word boundary, and compare with
-// the row-by-row chain under options that switch each stage on.
+// The fast path reads names eight and sixteen bytes at a time, carries state
+// from one word or chunk to the next (the byte before, the two bytes before,
+// a scan's partial matches), keeps byte positions in two halves of 64, and
+// takes names of up to 128 bytes the short way. Put each text that some
+// stage reacts to at every offset of short names, and around the 64 and 128
+// marks in longer ones, so that it straddles every boundary, and compare
+// with the row-by-row chain under options that switch each stage on.
 TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
   constexpr std::array<std::string_view, 22> kProbes = {
       " - ",     "-",         " -- ",       "Mcdonald",  "MCDONALD", "Mc",          "ae",    "Ue",
@@ -180,9 +182,13 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
   NameBuffers buffers;
   Text into;
   std::size_t mismatches = 0;
+  std::vector<std::size_t> offsets;
+  for (std::size_t before = 0; before <= 17; ++before) offsets.push_back(before);
+  for (std::size_t before = 40; before <= 70; ++before) offsets.push_back(before);
+  for (std::size_t before = 100; before <= 130; ++before) offsets.push_back(before);
   for (std::string_view probe : kProbes) {
     for (std::string_view filler : kFillers) {
-      for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t before : offsets) {
         Text name;
         for (std::size_t k = 0; k < before; ++k) name += filler;
         name += probe;
@@ -194,6 +200,36 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
           if (into != expected) {
             ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "' artist '" << o.ArtistPrefix
                           << "': fast '" << into << "', row by row '" << expected << "'";
+            if (++mismatches > 20) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A row's text as the very end or the very start of a name, at every
+// alignment: the scans run on past the end of a name in working space, and
+// a row that ends where the name ends is the one they could miss.
+TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
+  std::vector<std::string_view> searches;
+  for (const auto& rule : BracketTagRules) searches.push_back(rule.Search);
+  for (const auto& rule : CleanupRules) searches.push_back(rule.Search);
+  for (const auto& rule : SuffixRules) searches.push_back(rule.Search);
+  const std::array<RenameOptions, 3> options = {Options(""), Options("EN  "), Options("DE  ", "Various")};
+  NameBuffers buffers;
+  Text into;
+  std::size_t mismatches = 0;
+  for (std::string_view search : searches) {
+    for (std::size_t filler = 0; filler <= 20; ++filler) {
+      const Text words(filler, 'w');
+      for (const Text& name : {words + " - x" + Text(search), Text(search) + words + " - x", words + Text(search)}) {
+        for (const RenameOptions& o : options) {
+          const Text expected = ComputeNewNameRowByRow(name, o);
+          ComputeNewNameInto(name, o, buffers, into);
+          if (into != expected) {
+            ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "': fast '" << into
+                          << "', row by row '" << expected << "'";
             if (++mismatches > 20) return;
           }
         }
