@@ -346,12 +346,11 @@ void CopySegment(char* to, const char* from, std::size_t length) {
 
 #if defined(MP3TIDY_BYTE_CLASSES_SSE2)
 
-// Sixteen bytes a step, from the last chunk to the first, so that the bytes
-// before each chunk still stand as they did on entry when it is read; the
-// two bytes before the name are zeros (a RoomyText's lead).
+// Sixteen bytes a step, from the first chunk on. The bytes before each
+// chunk are taken, as they stood on entry, from the chunk before, kept as it
+// was read: one load a chunk, and the oldest stores are read first.
 void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_starts) {
   const std::size_t end = word_starts ? length : title_end;
-  if (end == 0) return;
   // 0xFF for each of sixteen positions that lies before a limit: a window
   // into sixteen 0xFF and sixteen 0x00, placed by the distance to the limit.
   alignas(16) static constexpr unsigned char kBefore[32] = {
@@ -371,10 +370,12 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
   const __m128i high = _mm_set1_epi8(static_cast<char>(0x80));
   const __m128i high_cased = _mm_set1_epi8(0x25);
   const __m128i case_bit = _mm_set1_epi8(0x20);
-  for (std::size_t i = (end - 1) / 16 * 16;; i -= 16) {
+  __m128i before_v = _mm_setzero_si128();  // the chunk before, as it stood on entry
+  for (std::size_t i = 0; i < end; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i));
-    const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i - 1));
-    const __m128i previous2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name + i - 2));
+    const __m128i previous = _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(before_v, 15));
+    const __m128i previous2 = _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(before_v, 14));
+    before_v = v;
     const __m128i after_blank = _mm_cmpeq_epi8(previous, blank);
     const __m128i title = before(title_end, i);
     const __m128i title_raise = _mm_and_si128(
@@ -410,7 +411,6 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
         name[i + j] = static_cast<char>(cased);
       }
     }
-    if (i == 0) break;
   }
 }
 
