@@ -15,22 +15,23 @@
 
 namespace {
 
+// The name with its leading characters deleted as the pass says.
+std::string_view CutLeading(std::string_view name, const PreparedOptions& prepared) {
+  if (prepared.LeadingCut == PreparedOptions::Cut::All) return {};
+  if (prepared.LeadingCut == PreparedOptions::Cut::None) return name;
+  // Substring(name, p): from position p on, or the last -p bytes.
+  const auto len = static_cast<long long>(name.size());
+  long long s = prepared.CutPosition;
+  if (s < 0) s = len + s + 1;
+  return (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
+}
+
 // ApplyOptionEdits into reused buffers: the deleted leading characters, the
 // text before the extension (and ".MP"), the deleted text. The prefix is
 // the pass's.
 void ApplyOptionEditsInto(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b) {
   const RenameOptions& options = prepared.Options;
-  std::string_view name = OldName;
-  if (prepared.LeadingCut == PreparedOptions::Cut::All) {
-    name = {};
-  } else if (prepared.LeadingCut == PreparedOptions::Cut::From) {
-    // Substring(name, p): from position p on, or the last -p bytes.
-    const auto len = static_cast<long long>(name.size());
-    long long s = prepared.CutPosition;
-    if (s < 0) s = len + s + 1;
-    name = (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
-  }
-  b.WorkName.assign(name);
+  b.WorkName.assign(CutLeading(OldName, prepared));
 
   if (!b.WorkName.empty() && prepared.EditsTail) {
     // Every occurrence of the name's last four characters becomes the
@@ -74,15 +75,7 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
                          std::string_view& NewName) {
   const RenameOptions& options = prepared.Options;
   if (OldName.size() > kShortNameMax || options.Suffix.size() > kShortSuffixMax) return false;
-  std::string_view name = OldName;
-  if (prepared.LeadingCut == PreparedOptions::Cut::All) {
-    name = {};
-  } else if (prepared.LeadingCut == PreparedOptions::Cut::From) {
-    const auto len = static_cast<long long>(name.size());
-    long long s = prepared.CutPosition;
-    if (s < 0) s = len + s + 1;
-    name = (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
-  }
+  const std::string_view name = CutLeading(OldName, prepared);
   RoomyText& work = b.Work;
   if (name.size() >= 16) {
     // In the chunks the later steps read (see byte_classes::ChunkStart).
