@@ -141,7 +141,8 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     NewName = b.NewName;
     return true;
   }
-  ApplySwapAndSuffixRules(b.Result, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.ResultSpare);
+  ApplySwapAndSuffixRules(b.Result, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.ResultSpare,
+                          prepared.SuffixHead.Size > 0 ? &prepared.SuffixHead : nullptr);
   NewName = b.Result;
   return true;
 }
@@ -165,6 +166,14 @@ PreparedOptions PrepareOptions(const RenameOptions& options) {
   }
   prepared.EditsTail = !options.Suffix.empty() || options.TypeMP == 1;
   prepared.SuffixHasBracket = options.Suffix.find('[') != Text::npos;
+  if (prepared.Category.PrefixSeparator != std::string_view::npos) {
+    // The cased prefix is the result for an empty name: its case depends on
+    // nothing after it once it holds the separator.
+    RoomyText empty(kShortNameMax);
+    RoomyText cased(kShortResultCapacity);
+    if (ApplySeparatorAndCaseRulesShort(empty, prepared.Category, cased))
+      prepared.SuffixHead = PrepareSuffixHead(cased);
+  }
   return prepared;
 }
 

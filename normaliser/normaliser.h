@@ -38,6 +38,9 @@ struct PreparedOptions {
   long long CutPosition = 1;  // 1-based; negative counts from the end
   bool EditsTail = false;     // a suffix text, or ".MP"
   bool SuffixHasBracket = false;
+  // When the prefix holds the separator, every short name's result begins
+  // with the same cased prefix: the suffix scan starts behind it.
+  ScanHead SuffixHead;
 };
 
 PreparedOptions PrepareOptions(const RenameOptions& options);

@@ -238,6 +238,25 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
   }
 }
 
+// With an artist prefix every result begins with the same cased prefix, and
+// the suffix scan starts behind it: rows that start inside the prefix, at its
+// first byte, seven bytes before its end, or run on into the name.
+TEST(ComputeNewNameTest, SuffixRowsInsideAndAcrossTheArtistPrefix) {
+  const std::array<RenameOptions, 7> options = {
+      Options("", "_320_lame_cbr"), Options("XX  ", "Bob Djx"), Options("EN  ", "Dj Bobo"),
+      Options("DE  ", "Abba"),      Options("", "x Its"),      Options("XM  ", "Bob Djx", 1, 1),
+      Options("CO  ", "The Cover")};
+  const char* names[] = {"song.mp3", "live - x.mp3", "Cover.mp3", "Dance (Live).mp3", "a", "", "(cover) x"};
+  NameBuffers buffers;
+  Text into;
+  for (const RenameOptions& o : options) {
+    for (const char* name : names) {
+      ComputeNewNameInto(name, o, buffers, into);
+      EXPECT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "' artist '" << o.ArtistPrefix << "'";
+    }
+  }
+}
+
 // The extension edit replaces every occurrence of the name's last four bytes;
 // the fast path settles the usual case (no earlier occurrence) from the first
 // of those bytes alone. Names where that byte, or the whole four, also come

@@ -191,9 +191,12 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
 // has room behind it (RoomyText): the blocks simply run on past its end,
 // reading (and mapping) bytes that do not count, instead of finishing the
 // last few starts byte by byte.
+// With `head` (and kRoomy), the text begins with the head's bytes and the
+// scan starts behind them, from the head's state and with its starts noted.
 template <bool kMapBytes, bool kRoomy = false>
 RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rules, const RuleMatcher& m,
-                     std::size_t from, std::size_t to, std::size_t* first_at = nullptr) {
+                     std::size_t from, std::size_t to, std::size_t* first_at = nullptr,
+                     const ScanHead* head = nullptr) {
   RuleRowSet found;
   if (to > n) to = n;
   if (from >= to) return found;
@@ -234,6 +237,12 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
   };
 
   std::uint64_t state = ~std::uint64_t{0};
+  if constexpr (kRoomy) {
+    if (head != nullptr) {
+      state = head->State;
+      for (std::size_t k = 0; k < head->StartCount; ++k) candidates[candidate_count++] = head->Starts[k];
+    }
+  }
   // The blocks feed every byte before `last`: the start to - 1 is judged on
   // its eighth byte, to + kReach - 1. Without room they stop at the end.
   const std::size_t last = kRoomy || to + kReach < n ? to + kReach : n;
@@ -332,19 +341,33 @@ RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule
 
 namespace {
 
+// The rows in order once the first look has found which occur: `present`
+// holds every row whose search text occurs in the text, and first_at[row]
+// where it occurs first.
+template <typename Buffer>
+void ApplyPresentRows(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
+                      RuleRowSet present, const std::array<std::size_t, kMaxRuleRows>& first_at);
+
 template <typename Buffer>
 void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare) {
   constexpr bool kRoomy = std::is_same_v<Buffer, RoomyText>;
   if (text.empty()) return;
-  // `present` holds every later row whose search text occurs in the text (and
-  // perhaps a few that no longer do, which then simply find nothing).
-  // first_at[row] is where the first scan found the row first; it is read
-  // only for rows in `initial`.
+  // first_at[row] is read only for rows found.
   std::array<std::size_t, kMaxRuleRows> first_at;
-  RuleRowSet present =
+  const RuleRowSet present =
       m.FirstScannedRow > 0
           ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
           : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
+  ApplyPresentRows(text, rules, m, spare, present, first_at);
+}
+
+template <typename Buffer>
+void ApplyPresentRows(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
+                      RuleRowSet present, const std::array<std::size_t, kMaxRuleRows>& first_at) {
+  constexpr bool kRoomy = std::is_same_v<Buffer, RoomyText>;
+  // From here on, `present` holds every later row whose search text occurs
+  // in the text (and perhaps a few that no longer do, which then simply
+  // find nothing).
   std::uint64_t any_present = 0;
   for (std::size_t w = 0; w < kWords; ++w) any_present |= present.Words[w];
   if (any_present == 0) return;  // the usual case: no row occurs
@@ -391,4 +414,40 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
 
 void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, RoomyText& spare) {
   ApplyReplaceRulesTo(text, rules, m, spare);
+}
+
+ScanHead PrepareScanHead(std::string_view head, std::span<const ReplaceRule> rules, const RuleMatcher& m) {
+  ScanHead prepared;
+  const std::size_t p = head.size();
+  constexpr std::size_t kReach = kShiftOrLanes - 1;
+  if (m.FirstScannedRow != 0 || p <= kReach) return prepared;
+  for (const char c : head) prepared.State = (prepared.State << kShiftOrLaneBits) | m.ShiftOr[static_cast<unsigned char>(c)];
+  // The scan from p judges every start from p - kReach + 1 on (its first
+  // look covers two of them); earlier ones are noted here wherever some row
+  // begins as the head goes on from there.
+  for (std::size_t start = 0; start + kReach <= p; ++start) {
+    bool may_start = false;
+    for (std::size_t row = 0; row < rules.size() && !may_start; ++row) {
+      const std::string_view search = rules[row].Search;
+      const std::size_t k = search.size() < p - start ? search.size() : p - start;
+      may_start = head.substr(start, k) == search.substr(0, k);
+    }
+    if (!may_start) continue;
+    if (prepared.StartCount == prepared.Starts.size()) return ScanHead{};  // too many: no head
+    prepared.Starts[prepared.StartCount++] = start;
+  }
+  prepared.Size = p;
+  return prepared;
+}
+
+void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, RoomyText& spare,
+                       const ScanHead& head) {
+  if (head.Size == 0 || text.size() <= head.Size) {
+    ApplyReplaceRulesTo(text, rules, m, spare);
+    return;
+  }
+  std::array<std::size_t, kMaxRuleRows> first_at;
+  const RuleRowSet present =
+      ScanRules<false, true>(text.data(), text.size(), rules, m, head.Size, text.size(), first_at.data(), &head);
+  ApplyPresentRows(text, rules, m, spare, present, first_at);
 }

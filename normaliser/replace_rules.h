@@ -99,6 +99,23 @@ void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const Rul
 void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
                        RoomyText& spare);
 
+// For texts that all begin with the same bytes (a pass's prefix): the scan's
+// state after them, and the places in them where a row may begin that a
+// scan starting behind them cannot judge. Size 0 means none (the table has
+// leading one-byte rows, the head is short, or too many places).
+struct ScanHead {
+  std::size_t Size = 0;
+  std::uint64_t State = ~std::uint64_t{0};
+  std::array<std::size_t, 16> Starts{};
+  std::size_t StartCount = 0;
+};
+ScanHead PrepareScanHead(std::string_view head, std::span<const ReplaceRule> rules, const RuleMatcher& matcher);
+
+// ApplyReplaceRules for a text that begins with the head's bytes: the scan
+// starts behind them.
+void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
+                       RoomyText& spare, const ScanHead& head);
+
 // The rows of `rules` whose search text occurs in `text` starting at a
 // position in [from, to) (exact).
 RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,

@@ -104,9 +104,15 @@ void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::
 }
 
 void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
-                             RoomyText& spare) {
+                             RoomyText& spare, const ScanHead* head) {
+  if (head != nullptr && SwapArtistTitle != 1) {
+    ApplyReplaceRules(NewName, kSuffixRules, kSuffixMatcher, spare, *head);
+    return;
+  }
   ApplySwapAndSuffixRulesTo(NewName, CategoryCode, SwapArtistTitle, spare);
 }
+
+ScanHead PrepareSuffixHead(std::string_view head) { return PrepareScanHead(head, kSuffixRules, kSuffixMatcher); }
 
 void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle) {
   Text spare;

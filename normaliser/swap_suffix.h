@@ -16,8 +16,11 @@ void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32
 // The same with caller-owned scratch space.
 void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle, Text& spare);
 // The same for a name with room; the spare must have the same capacity.
+// With a head (PrepareSuffixHead) the name begins with its bytes, and
+// without a swap the scan starts behind them.
 void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
-                             RoomyText& spare);
+                             RoomyText& spare, const ScanHead* head = nullptr);
+ScanHead PrepareSuffixHead(std::string_view head);
 
 // The exchange written with the plain text operations and the table applied
 // one row at a time.
