@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+
 #include "normaliser/swar.h"
 
 // The chunk steps below are small and many; a call for each costs more than
@@ -69,7 +70,8 @@ inline constexpr std::size_t kBlockBytes = 128;
 // Classify<kClasses>(text, n, tests) answers several questions about every
 // byte of text[0, n) at once, 16 <= n <= 128: `tests` takes a Chunk of
 // bytes and returns one Answer per class (Equal, EqualFolded, AtLeast, or
-// their Or); the result holds one PositionSet per class.
+// their Or); the result holds one PositionSet per class. ClassifyInRoom does
+// the same for a text with room behind it (RoomyText), any n <= 128.
 
 #if defined(MP3TIDY_BYTE_CLASSES_SSE2)
 
