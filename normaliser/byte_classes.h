@@ -111,13 +111,19 @@ MP3TIDY_ALWAYS_INLINE void AddChunk(std::array<PositionSet, kClasses>& sets, con
   }
 }
 
+// Sixteen-byte chunks covering text[0, n), 16 <= n <= 128: chunk k starts at
+// 16k, or at n - 16 once that is less (the chunks past the end repeat the
+// last one). A copy through these offsets stores exactly where Classify
+// loads later, so those loads can be served from the stores.
+inline std::size_t ChunkStart(std::size_t k, std::size_t n) { return 16 * k < n - 16 ? 16 * k : n - 16; }
+
 template <bool kInRoom, std::size_t kIndex, std::size_t kClasses, typename Tests>
 MP3TIDY_ALWAYS_INLINE void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, std::size_t n, Tests& tests) {
   if constexpr (kInRoom) {
     AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * kIndex))), 0,
                      std::make_index_sequence<kClasses>());
   } else {
-    const std::size_t start = 16 * kIndex < n - 16 ? 16 * kIndex : n - 16;
+    const std::size_t start = ChunkStart(kIndex, n);
     const auto overlap = static_cast<long long>(16 * kIndex + 16) - static_cast<long long>(n);
     const auto drop = static_cast<unsigned>(overlap < 0 ? 0 : overlap > 16 ? 16 : overlap);
     AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start))), drop,
@@ -159,12 +165,6 @@ std::array<PositionSet, kClasses> ClassifyInRoom(const char* text, std::size_t n
   return ClassifyChunks<true, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
 }
 
-
-// Sixteen-byte chunks covering text[0, n), 16 <= n <= 128: chunk k starts at
-// 16k, or at n - 16 once that is less (the chunks past the end repeat the
-// last one). A copy through these offsets stores exactly where Classify
-// loads later, so those loads can be served from the stores.
-inline std::size_t ChunkStart(std::size_t k, std::size_t n) { return 16 * k < n - 16 ? 16 * k : n - 16; }
 
 // Copies text[0, n) (16 <= n <= 128) to `to` chunk by chunk.
 inline void CopyChunks(char* to, const char* text, std::size_t n) {

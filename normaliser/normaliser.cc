@@ -26,6 +26,37 @@ std::string_view CutLeading(std::string_view name, const PreparedOptions& prepar
   return (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
 }
 
+// The text before the extension, and ".MP": every occurrence of the name's
+// last four bytes becomes the suffix text and the extension (".MP", or those
+// four bytes). `first_byte_before` says whether the first of those bytes
+// occurs before them; without it (the usual case) the four at the end are
+// the only occurrence. False, with the name unchanged, when the result could
+// outgrow `capacity`.
+template <typename Buffer>
+bool EditTail(Buffer& work, const RenameOptions& options, bool first_byte_before, std::size_t capacity, Text& insert,
+              Buffer& spare) {
+  const std::size_t n = work.size();
+  const std::size_t four_size = n < 4 ? n : 4;
+  char four[4] = {};
+  std::string_view(work).substr(n - four_size).copy(four, four_size);
+  const std::string_view last_four(four, four_size);
+  const std::string_view extension = options.TypeMP == 1 ? std::string_view(".MP") : last_four;
+  const std::string_view suffix = options.Suffix;
+  if (first_byte_before && FindText(work, last_four) != n - four_size) {
+    if ((n / four_size + 1) * (suffix.size() + four_size) + n > capacity) return false;
+    insert.assign(suffix);
+    insert.append(extension);
+    ReplaceAllInPlace(work, last_four, insert, spare);
+    return true;
+  }
+  work.resize(n - four_size + suffix.size() + extension.size());
+  char* tail = work.data() + (n - four_size);
+  if (!suffix.empty()) suffix.copy(tail, suffix.size());
+  // Three or four bytes, the same count all pass: no library call.
+  for (std::size_t k = 0; k < extension.size(); ++k) tail[suffix.size() + k] = extension[k];
+  return true;
+}
+
 // ApplyOptionEdits into reused buffers: the deleted leading characters, the
 // text before the extension (and ".MP"), the deleted text. The prefix is
 // the pass's.
@@ -34,31 +65,13 @@ void ApplyOptionEditsInto(const Text& OldName, const PreparedOptions& prepared, 
   b.WorkName.assign(CutLeading(OldName, prepared));
 
   if (!b.WorkName.empty() && prepared.EditsTail) {
-    // Every occurrence of the name's last four characters becomes the
-    // suffix text and the extension (".MP", or those four characters).
-    const std::size_t n = b.WorkName.size();
-    const std::string_view last_four = std::string_view(b.WorkName).substr(n < 4 ? 0 : n - 4);
-    char four[4];
-    const std::size_t four_size = last_four.size();
-    last_four.copy(four, four_size);
-    const std::string_view extension = options.TypeMP == 1 ? std::string_view(".MP") : std::string_view(four, four_size);
-    // The usual case: the first occurrence is the one at the end, so it is
-    // the only one. An earlier one needs the first of the four bytes
+    // An earlier copy of the last four bytes needs the first of them
     // somewhere before the end, which is seldom there (".mp3"): one memchr
     // over the name settles most names.
-    const bool only_at_end = n == four_size || std::memchr(b.WorkName.data(), four[0], n - four_size) == nullptr ||
-                             FindText(b.WorkName, std::string_view(four, four_size)) == n - four_size;
-    if (only_at_end) {
-      const std::string_view suffix = options.Suffix;
-      b.WorkName.resize(n - four_size + suffix.size() + extension.size());
-      char* tail = b.WorkName.data() + (n - four_size);
-      suffix.copy(tail, suffix.size());
-      extension.copy(tail + suffix.size(), extension.size());
-    } else {
-      b.Insert.assign(options.Suffix);
-      b.Insert.append(extension);
-      ReplaceAllInPlace(b.WorkName, std::string_view(four, four_size), b.Insert, b.Spare);
-    }
+    const std::size_t n = b.WorkName.size();
+    const std::size_t before = n < 4 ? 0 : n - 4;
+    const bool first_byte_before = before > 0 && std::memchr(b.WorkName.data(), b.WorkName[before], before) != nullptr;
+    EditTail(b.WorkName, options, first_byte_before, Text::npos, b.Insert, b.Spare);
   }
   if (!options.DeleteText.empty()) ReplaceAllInPlace(b.WorkName, options.DeleteText, {}, b.Spare);
 }
@@ -103,31 +116,12 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     may_hold_bracket = may_hold_bracket || name.find('[') != std::string_view::npos;
   }
   if (!work.empty() && prepared.EditsTail) {
-    // As in ApplyOptionEditsInto.
     const std::size_t n = work.size();
-    const std::size_t four_size = n < 4 ? n : 4;
-    char four[4] = {};
-    std::string_view(work).substr(n - four_size).copy(four, four_size);
-    const std::string_view suffix = options.Suffix;
+    const std::size_t before = n < 4 ? 0 : n - 4;
     const bool first_byte_before =
-        n >= 16 ? last_four_first_at.Before(n - four_size).Any()
-                : std::string_view(work.data(), n - four_size).find(four[0]) != std::string_view::npos;
-    if (first_byte_before && FindText(work, std::string_view(four, four_size)) != n - four_size) {
-      // Earlier copies of the last four bytes: each becomes the suffix
-      // text and the extension too, if the result keeps its room.
-      if ((n / four_size + 1) * (suffix.size() + four_size) + n > work.capacity()) return false;
-      b.Insert.assign(suffix);
-      b.Insert.append(options.TypeMP == 1 ? std::string_view(".MP") : std::string_view(four, four_size));
-      ReplaceAllInPlace(work, std::string_view(four, four_size), b.Insert, b.WorkSpare);
-    } else {
-      const std::size_t extension_size = options.TypeMP == 1 ? 3 : four_size;
-      work.resize(n - four_size + suffix.size() + extension_size);
-      char* tail = work.data() + (n - four_size);
-      if (!suffix.empty()) suffix.copy(tail, suffix.size());
-      // Four bytes written, of which the extension's count (the room takes
-      // the rest).
-      std::memcpy(tail + suffix.size(), options.TypeMP == 1 ? ".MP" : four, 4);
-    }
+        n >= 16 ? last_four_first_at.Before(before).Any()
+                : std::string_view(work.data(), before).find(last_four_first) != std::string_view::npos;
+    if (!EditTail(work, options, first_byte_before, work.capacity(), b.Insert, b.WorkSpare)) return false;
   }
   if (!options.DeleteText.empty()) ReplaceAllInPlace(work, options.DeleteText, {}, b.WorkSpare);
   if (work.size() > kShortNameMax) return false;

@@ -284,46 +284,44 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
       note_if((replay >> kLastTwoLanes & kNoCandidate) != kNoCandidate, i + j + 2 - kReach);
     }
   }
-  if constexpr (kRoomy) {
-    for (std::size_t c = 0; c < candidate_count; ++c) CheckPosition(bytes, n, candidates[c], rules, m, found, first_at);
-    for (std::size_t p = check_all_from; p < to; ++p) CheckPosition(bytes, n, p, rules, m, found, first_at);
-    return found;
-  }
-  // Whether the blocks ran up to `last` (without blocks, i is `from`, which
-  // lies before `last`).
-  const bool blocks_end_at_last = i == last;
-  // One byte a step for the rest. The blocks have tested every start up to
-  // i - kReach, so the first of these steps has nothing new to test (without
-  // blocks, that start lies before `from`).
-  if (i < last) {
-    state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
-    for (++i; i < last; ++i) {
+  // Without room, the last starts byte by byte and against the end.
+  if constexpr (!kRoomy) {
+    // Whether the blocks ran up to `last` (without blocks, i is `from`, which
+    // lies before `last`).
+    const bool blocks_end_at_last = i == last;
+    // One byte a step for the rest. The blocks have tested every start up to
+    // i - kReach, so the first of these steps has nothing new to test (without
+    // blocks, that start lies before `from`).
+    if (i < last) {
       state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
-      if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
-    }
-  }
-  // Starts near the end, tested against "past the end" all at once: lane j
-  // of `state` holds the groups whose first j + 1 bytes fit at n - 1 - j,
-  // and lane j of PastEndAfter those that accept the end at every offset
-  // from j + 1 on. The starts still to test run from the first one the steps
-  // above left (n - kReach, or one more when the blocks ran to the end) to
-  // `to`: lanes top - 1 down to n - to.
-  if (last == n && to + kReach > n) {
-    const std::uint64_t open = ~(state | m.PastEndAfter);
-    const std::size_t low_lane = n - to;
-    const std::size_t top = blocks_end_at_last ? kReach - 1 : kReach;
-    if (low_lane < top) {
-      const std::uint64_t lanes =
-          (~std::uint64_t{0} >> (64 - kLaneBits * top)) & (~std::uint64_t{0} << (kLaneBits * low_lane));
-      if ((open & lanes) != 0) {
-        for (std::size_t j = top; j-- > low_lane;)
-          if ((open >> (kLaneBits * j) & kNoCandidate) != 0) note(n - 1 - j);
+      for (++i; i < last; ++i) {
+        state = (state << kLaneBits) | m.ShiftOr[next_byte(i)];
+        if ((state >> kLastLane & kNoCandidate) != kNoCandidate) note(i - kReach);
       }
     }
-    i = n;
+    // Starts near the end, tested against "past the end" all at once: lane j
+    // of `state` holds the groups whose first j + 1 bytes fit at n - 1 - j,
+    // and lane j of PastEndAfter those that accept the end at every offset
+    // from j + 1 on. The starts still to test run from the first one the steps
+    // above left (n - kReach, or one more when the blocks ran to the end) to
+    // `to`: lanes top - 1 down to n - to.
+    if (last == n && to + kReach > n) {
+      const std::uint64_t open = ~(state | m.PastEndAfter);
+      const std::size_t low_lane = n - to;
+      const std::size_t top = blocks_end_at_last ? kReach - 1 : kReach;
+      if (low_lane < top) {
+        const std::uint64_t lanes =
+            (~std::uint64_t{0} >> (64 - kLaneBits * top)) & (~std::uint64_t{0} << (kLaneBits * low_lane));
+        if ((open & lanes) != 0) {
+          for (std::size_t j = top; j-- > low_lane;)
+            if ((open >> (kLaneBits * j) & kNoCandidate) != 0) note(n - 1 - j);
+        }
+      }
+      i = n;
+    }
+    if constexpr (kMapBytes)
+      for (; i < n; ++i) bytes[i] = m.LeadingByteMap[bytes[i]];
   }
-  if constexpr (kMapBytes)
-    for (; i < n; ++i) bytes[i] = m.LeadingByteMap[bytes[i]];
 
   // In ascending order, so each row is first found at its first occurrence.
   for (std::size_t c = 0; c < candidate_count; ++c) CheckPosition(bytes, n, candidates[c], rules, m, found, first_at);
@@ -348,16 +346,20 @@ template <typename Buffer>
 void ApplyPresentRows(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
                       RuleRowSet present, const std::array<std::size_t, kMaxRuleRows>& first_at);
 
+// With a head (a text with room that begins with its bytes, and a table
+// without leading one-byte rows), the first scan starts behind the head.
 template <typename Buffer>
-void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare) {
+void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
+                         const ScanHead* head = nullptr) {
   constexpr bool kRoomy = std::is_same_v<Buffer, RoomyText>;
   if (text.empty()) return;
+  const std::size_t from = head != nullptr ? head->Size : 0;
   // first_at[row] is read only for rows found.
   std::array<std::size_t, kMaxRuleRows> first_at;
   const RuleRowSet present =
       m.FirstScannedRow > 0
-          ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data())
-          : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, 0, text.size(), first_at.data());
+          ? ScanRules<true, kRoomy>(text.data(), text.size(), rules, m, from, text.size(), first_at.data(), head)
+          : ScanRules<false, kRoomy>(text.data(), text.size(), rules, m, from, text.size(), first_at.data(), head);
   ApplyPresentRows(text, rules, m, spare, present, first_at);
 }
 
@@ -442,12 +444,6 @@ ScanHead PrepareScanHead(std::string_view head, std::span<const ReplaceRule> rul
 
 void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, RoomyText& spare,
                        const ScanHead& head) {
-  if (head.Size == 0 || text.size() <= head.Size) {
-    ApplyReplaceRulesTo(text, rules, m, spare);
-    return;
-  }
-  std::array<std::size_t, kMaxRuleRows> first_at;
-  const RuleRowSet present =
-      ScanRules<false, true>(text.data(), text.size(), rules, m, head.Size, text.size(), first_at.data(), &head);
-  ApplyPresentRows(text, rules, m, spare, present, first_at);
+  const bool usable = head.Size > 0 && text.size() > head.Size && m.FirstScannedRow == 0;
+  ApplyReplaceRulesTo(text, rules, m, spare, usable ? &head : nullptr);
 }

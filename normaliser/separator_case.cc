@@ -314,8 +314,8 @@ void RaiseWordStarts(char* name, std::size_t n) {
 // The usual name is short and needs few changes: a separator or two, some
 // umlauts. The steps above walk it from hyphen to hyphen and from "e" to
 // "e", and each of those stops is a branch the processor guesses wrong about
-// half the time. For names of at most 128 bytes, ShapeShortName instead
-// asks every byte its questions at once, sixteen bytes at a time (see
+// half the time. For names of at most 128 bytes, the short way instead asks
+// every byte its questions at once, sixteen bytes at a time (see
 // byte_classes.h), and keeps the answers as bit sets of positions; the name
 // is then written once, segment by segment, and cased sixteen bytes at a
 // time. Shapes it does not handle (see there) go the way above.
@@ -466,11 +466,13 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
 
 #endif
 
-// Steps 1 to 9 for a name of at most kNameMax bytes into NewName; false,
-// with nothing written, for the shapes the general way handles: a "--"
+}  // namespace
+
+// Steps 1 to 9 the short way. The shapes left to the general way: a "--"
 // anywhere, " - " following right on " - " (" - - "), an article that
-// touches a separator, a literal "\xE4" with the umlaut rows on.
-bool ShapeShortName(RoomyText& work, const CategorySetting& category, RoomyText& result) {
+// touches a separator, a literal "\xE4" with the umlaut rows on, a prefix
+// shorter than three bytes.
+bool ApplySeparatorAndCaseRulesShort(RoomyText& work, const CategorySetting& category, RoomyText& result) {
   const std::string_view CategoryPrefix = category.CategoryPrefix;
   const bool umlauts = category.Umlauts;
   if constexpr (!swar::kUsable) return false;
@@ -573,8 +575,6 @@ bool ShapeShortName(RoomyText& work, const CategorySetting& category, RoomyText&
   return true;
 }
 
-}  // namespace
-
 const std::array<ReplaceRule, 7> UmlautRules = kUmlautRules;
 
 CategorySetting PrepareCategory(std::string_view CategoryPrefix, std::string_view CategoryCode) {
@@ -585,10 +585,6 @@ CategorySetting PrepareCategory(std::string_view CategoryPrefix, std::string_vie
   category.PrefixSeparator = FindSeparator(CategoryPrefix);
   if (CategoryPrefix.size() <= kShortPrefixMax) CategoryPrefix.copy(category.Padded.data(), CategoryPrefix.size());
   return category;
-}
-
-bool ApplySeparatorAndCaseRulesShort(RoomyText& WorkName, const CategorySetting& category, RoomyText& NewName) {
-  return ShapeShortName(WorkName, category, NewName);
 }
 
 void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category, Text& NewName, Text& spare) {
