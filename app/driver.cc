@@ -125,12 +125,12 @@ int RunProgram() {
       ++counters.FilesProcessed;
       platform::SetControlText(kOldNameHeadingId, "aktueller Titel alt ...");
       platform::SetControlText(kOldNameFieldId, OldName);
-      platform::PumpOnce();
+      platform::PumpPending();
       platform::SetControlText(kNewNameHeadingId, "aktueller Titel neu ...");
       platform::SetControlText(kNewNameFieldId, NewName);
-      platform::PumpOnce();
+      platform::PumpPending();
       platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
-      platform::PumpOnce();
+      platform::PumpPending();
       platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));
       StripTags(OldName, NewName, counters);
       UpdateProgress(progress, counters.FilesProcessed, counters.FilesTotal, kProgressBarLength);

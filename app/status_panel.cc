@@ -51,6 +51,6 @@ void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::in
   if (pc > progress.LastPercent) {
     platform::SetControlText(kPercentTextId, NumberText(pc) + " % ");
     progress.LastPercent = pc;
-    platform::PumpOnce();
+    platform::PumpPending();
   }
 }

@@ -48,6 +48,10 @@ void ShowMainWindow(WindowCallback callback);
 // Callbacks run only in here (and in CloseMainWindow).
 void PumpOnce();
 
+// As PumpOnce, but never sleeps: the pumps of the commit pass, which is
+// working, not waiting for the user.
+void PumpPending();
+
 // An id that names no control, or a window that no longer exists: the setters
 // do nothing, GetControlText gives "" and GetCheck gives 0.
 void SetControlText(int id, const std::string& text);

@@ -23,7 +23,7 @@ void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters) 
     ++counters.TagsDeleted;
     platform::SetControlImage(kTagStatusImageId, "KREUZ_rt");
     platform::SetControlText(kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6" "scht: " + NumberText(counters.TagsDeleted));
-    platform::PumpOnce();
+    platform::PumpPending();
   } else {
     platform::SetControlImage(kTagStatusImageId, "HAKEN_gr");
   }

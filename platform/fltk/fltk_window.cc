@@ -450,15 +450,23 @@ void ShowMainWindow(WindowCallback callback) {
   s.window_callback = callback;
 }
 
-void PumpOnce() {
-  if (!S().display_open) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return;
-  }
+namespace {
+
+// Handles what is pending; whether anything was.
+bool HandlePending() {
+  if (!S().display_open) return false;
   const bool pending = Fl::ready() != 0;
   Fl::wait(0.0);
-  if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return pending;
 }
+
+}  // namespace
+
+void PumpOnce() {
+  if (!HandlePending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void PumpPending() { HandlePending(); }
 
 void SetControlText(int id, const std::string& text) {
   Control* c = FindControl(id);

@@ -22,6 +22,7 @@ struct Session {
   std::vector<HeadlessControl> controls;
   std::vector<ControlState> snapshot;
   int pumps = 0;
+  int non_sleeping_pumps = 0;  // those of PumpPending
   std::multimap<int, Action> script;
   std::deque<Action> pending;
   std::vector<TextWrite> writes;
@@ -77,6 +78,7 @@ void Reset() { S() = Session(); }
 void ScheduleAt(int pump, const Action& action) { S().script.emplace(pump, action); }
 
 int PumpCount() { return S().pumps; }
+int NonSleepingPumpCount() { return S().non_sleeping_pumps; }
 bool WindowExists() { return S().exists; }
 bool WindowShown() { return S().shown; }
 bool ClosedByProgram() { return S().closed_by_program; }
@@ -141,6 +143,13 @@ void PumpOnce() {
   const headless::Action action = S().pending.front();
   S().pending.pop_front();
   headless::Apply(action);
+}
+
+// The headless window never sleeps; the two kinds of pump are told apart
+// only in the records.
+void PumpPending() {
+  ++S().non_sleeping_pumps;
+  PumpOnce();
 }
 
 void SetControlText(int id, const std::string& text) {

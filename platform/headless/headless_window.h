@@ -54,6 +54,8 @@ void Reset();
 void ScheduleAt(int pump, const Action& action);
 
 int PumpCount();
+// Of those, the pumps made with PumpPending, which never sleeps.
+int NonSleepingPumpCount();
 bool WindowExists();
 bool WindowShown();
 bool ClosedByProgram();

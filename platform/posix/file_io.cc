@@ -1,3 +1,29 @@
+// How a tag-free copy reaches its name, and why.
+//
+// A copy is written into a file that has no name yet (O_TMPFILE in the
+// current directory) and linked under its name only when complete, with
+// linkat(), which never replaces an existing name. A run killed at any
+// point therefore leaves nothing behind: an unnamed file vanishes with the
+// process. Where the file system refuses O_TMPFILE (FUSE, network and older
+// file systems), the copy goes into a hidden named file instead, which a
+// handler for the signals that end a process (logout, Ctrl+C, kill) removes
+// before the process ends; it is then moved to its name by MoveNoReplace.
+//
+// When the new name is the source itself (the rewrite of a file in place),
+// three more things hold:
+//  - the new content keeps the old file's owner, group, mode and extended
+//    attributes (ACLs, security labels, desktop metadata), or the rewrite
+//    is dropped;
+//  - the content is on the disk before the name changes hands;
+//  - the name is replaced only while it still holds the very file that was
+//    read: the finished copy is exchanged with the name in one step
+//    (renameat2 RENAME_EXCHANGE), and what came out is checked; if another
+//    program saved a different file under the name meanwhile, the exchange
+//    is undone and that file stays. Only where the file system cannot
+//    exchange is the name checked right before a plain rename (a short
+//    window, as in MoveNoReplace).
+// The signals that end a process are held back during these few steps, so
+// that no kill short of SIGKILL can split them.
 #include "platform/file_io.h"
 
 #include <fcntl.h>
@@ -12,10 +38,14 @@
 #include <random>
 #include <vector>
 
+#include "platform/posix/move_no_replace.h"
+#include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
 
 namespace platform {
 namespace {
+
+using posix::SystemCalls;
 
 constexpr std::int64_t kCopyChunk = 1 << 20;
 // Mapped at a time: small windows keep the resident size low and, measured,
@@ -24,22 +54,127 @@ constexpr std::int64_t kMapWindow = 1 << 20;
 
 int Fd(const InputFile& file) { return static_cast<int>(file.handle); }
 
-// Creates a fresh hidden file in the current directory; returns its fd.
-int CreateTemporary(std::string* temp_name) {
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[64];
-    std::snprintf(name, sizeof name, ".mp3tidy-%08x.tmp", static_cast<unsigned>(random()));
-    const int fd = openat(AT_FDCWD, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      *temp_name = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+// ---------------------------------------------------------------------------
+// Signals that end the process while a named temporary file exists.
+
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// The one named temporary file that exists, if any; read by the handler.
+char g_temp_name[32];
+volatile sig_atomic_t g_temp_exists = 0;
+
+void RemoveTemporaryThenEnd(int signal_number) {
+  if (g_temp_exists != 0) unlink(g_temp_name);  // the real call: nothing injected in a handler
+  // SA_RESETHAND has put back the default action: the process now ends as
+  // the signal meant it to.
+  raise(signal_number);
 }
+
+// Installs the handler for each ending signal whose action is still the
+// default one; a signal the program ignores (nohup) stays ignored.
+void HandleEndingSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (const int signal_number : kEndingSignals) {
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action = {};
+    action.sa_handler = RemoveTemporaryThenEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+// Holds the ending signals back for its lifetime; they arrive afterwards.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : kEndingSignals) sigaddset(&held, signal_number);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// ---------------------------------------------------------------------------
+// The file being written.
+
+struct Output {
+  int fd = -1;
+  // Empty while the file has no name.
+  std::string temp_name;
+};
+
+std::string RandomTemporaryName() {
+  static std::mt19937 random{std::random_device{}()};
+  char name[sizeof g_temp_name];
+  std::snprintf(name, sizeof name, ".mp3tidy-%08x.tmp", static_cast<unsigned>(random()));
+  return name;
+}
+
+// Gives the name to the handler (or takes it back, with "").
+void NoteTemporaryName(const std::string& name) {
+  g_temp_exists = 0;
+  std::snprintf(g_temp_name, sizeof g_temp_name, "%s", name.c_str());
+  g_temp_exists = name.empty() ? 0 : 1;
+}
+
+bool CreateUnnamedOutput(Output* out) {
+  out->fd = SystemCalls().open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  return out->fd >= 0;
+}
+
+bool CreateNamedOutput(Output* out) {
+  HandleEndingSignals();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = RandomTemporaryName();
+    // Held back so that the handler knows the name from the moment it exists.
+    HeldSignals held;
+    const int fd = SystemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      out->fd = fd;
+      out->temp_name = name;
+      NoteTemporaryName(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Gives the unnamed output the name name; never replaces an existing one.
+// Through /proc first, which needs no privilege; AT_EMPTY_PATH, which needs
+// one, serves where /proc is missing.
+bool LinkUnnamedOutput(const Output& out, const char* name) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", out.fd);
+  if (SystemCalls().linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  return SystemCalls().linkat(out.fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
+}
+
+// Closes the output and removes its temporary name, if it has one.
+void DiscardOutput(Output* out) {
+  if (out->fd >= 0) SystemCalls().close(out->fd);
+  out->fd = -1;
+  if (!out->temp_name.empty()) {
+    HeldSignals held;
+    posix::RemoveName(out->temp_name.c_str());
+    NoteTemporaryName("");
+    out->temp_name.clear();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Copying.
 
 // Copies [offset, end) of from to the current position of to through a
 // buffer, in large pieces.
@@ -47,11 +182,11 @@ bool ReadWriteRange(int from, int to, std::int64_t offset, std::int64_t end) {
   std::vector<unsigned char> buffer(static_cast<size_t>(std::min(kCopyChunk, end - offset)));
   while (offset < end) {
     const auto count = static_cast<size_t>(std::min<std::int64_t>(end - offset, kCopyChunk));
-    const ssize_t got = pread(from, buffer.data(), count, offset);
+    const ssize_t got = SystemCalls().pread(from, buffer.data(), count, offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;  // a read error, or the source shrank under us
     for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
+      const ssize_t put = SystemCalls().write(to, buffer.data() + done, static_cast<size_t>(got - done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;
       done += put;
@@ -75,13 +210,13 @@ CopyOutcome WriteFromMapping(int from, int to, std::int64_t* offset, std::int64_
   while (*offset < end) {
     const std::int64_t map_start = *offset - *offset % page;
     const std::int64_t map_length = std::min(kMapWindow, end - map_start);
-    void* map = mmap(nullptr, static_cast<size_t>(map_length), PROT_READ, MAP_SHARED | MAP_POPULATE, from,
-                     static_cast<off_t>(map_start));
+    void* map = SystemCalls().mmap(nullptr, static_cast<size_t>(map_length), PROT_READ, MAP_SHARED | MAP_POPULATE,
+                                   from, static_cast<off_t>(map_start));
     if (map == MAP_FAILED) return CopyOutcome::NotPossible;
     const auto* bytes = static_cast<const unsigned char*>(map);
     bool ok = true;
     for (std::int64_t at = *offset - map_start; ok && at < map_length;) {
-      const ssize_t put = write(to, bytes + at, static_cast<size_t>(map_length - at));
+      const ssize_t put = SystemCalls().write(to, bytes + at, static_cast<size_t>(map_length - at));
       if (put < 0 && errno == EINTR) continue;
       ok = put > 0;
       if (ok) {
@@ -106,7 +241,7 @@ bool CopyRange(int from, int to, std::int64_t start, std::int64_t end) {
   while (in_offset < end) {
     const auto want = static_cast<size_t>(std::min<std::int64_t>(end - in_offset, kCopyChunk * 64));
     off_t kernel_offset = static_cast<off_t>(in_offset);
-    const ssize_t copied = copy_file_range(from, &kernel_offset, to, nullptr, want, 0);
+    const ssize_t copied = SystemCalls().copy_file_range(from, &kernel_offset, to, nullptr, want, 0);
     if (copied > 0) {
       in_offset += copied;
       continue;
@@ -121,6 +256,28 @@ bool CopyRange(int from, int to, std::int64_t start, std::int64_t end) {
   return true;
 }
 
+// Gives to the extended attributes of from (ACLs and security labels among
+// them). A file system without extended attributes has none to give.
+bool CopyExtendedAttributes(int from, int to) {
+  const posix::Calls& sys = SystemCalls();
+  const ssize_t list_size = sys.flistxattr(from, nullptr, 0);
+  if (list_size < 0) return errno == ENOTSUP;
+  std::vector<char> names(static_cast<size_t>(list_size) + 1, '\0');
+  const ssize_t listed = sys.flistxattr(from, names.data(), static_cast<size_t>(list_size));
+  if (listed < 0 || listed > list_size) return false;
+  std::vector<char> value;
+  for (ssize_t at = 0; at < listed;) {
+    const char* name = names.data() + at;
+    at += static_cast<ssize_t>(std::char_traits<char>::length(name)) + 1;
+    const ssize_t size = sys.fgetxattr(from, name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<size_t>(size) + 1);
+    const ssize_t got = sys.fgetxattr(from, name, value.data(), static_cast<size_t>(size));
+    if (got < 0 || sys.fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0) != 0) return false;
+  }
+  return true;
+}
+
 // A file size limit must make the write fail, not end the program with the
 // temporary file left behind.
 void IgnoreFileSizeSignal() {
@@ -128,12 +285,109 @@ void IgnoreFileSizeSignal() {
   (void)ignored;
 }
 
-bool PublishNoReplace(const std::string& temp, const std::string& name) {
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  if (link(temp.c_str(), name.c_str()) != 0) return false;
-  unlink(temp.c_str());
-  return true;
+// Fills the output with [start, end) of the source and the metadata the
+// result is to carry.
+bool FillOutput(const Output& out, int source, const struct stat& own, std::int64_t start, std::int64_t end,
+                bool replacing) {
+  const posix::Calls& sys = SystemCalls();
+  if (replacing) {
+    // The file stays the owner's, with its rights and attributes, or it is
+    // not rewritten at all. The owner first: a change of owner clears the
+    // set-id bits, which the mode then puts back.
+    if (sys.fchown(out.fd, own.st_uid, own.st_gid) != 0 || sys.fchmod(out.fd, own.st_mode & 07777) != 0 ||
+        !CopyExtendedAttributes(source, out.fd))
+      return false;
+  } else if (sys.fchmod(out.fd, own.st_mode & 0777) != 0) {
+    return false;
+  }
+  // Replacing the file itself must survive a crash: its content reaches the
+  // disk before the name moves. A new copy leaves its source in place, so it
+  // is left to the system's write-back like any other copy.
+  return CopyRange(source, out.fd, start, end) && (!replacing || sys.fsync(out.fd) == 0);
+}
+
+// ---------------------------------------------------------------------------
+// Publishing.
+
+enum class Published { Yes, No, TryNamed };
+
+// A new name: never replaces anything.
+Published PublishNew(Output* out, const char* name) {
+  if (out->temp_name.empty()) {
+    if (LinkUnnamedOutput(*out, name)) {
+      // The content is complete and named; close() on the local file
+      // systems that offer O_TMPFILE reports nothing that write() did not.
+      SystemCalls().close(out->fd);
+      out->fd = -1;
+      return Published::Yes;
+    }
+    // Taken names stay taken; other refusals (no /proc, no privilege for
+    // AT_EMPTY_PATH) leave the named way.
+    return errno == EEXIST ? Published::No : Published::TryNamed;
+  }
+  const int fd = out->fd;
+  out->fd = -1;
+  if (SystemCalls().close(fd) != 0) return Published::No;
+  HeldSignals held;
+  if (!posix::MoveNoReplace(out->temp_name.c_str(), name)) return Published::No;
+  NoteTemporaryName("");
+  out->temp_name.clear();
+  return Published::Yes;
+}
+
+// Whether name (or, for the check after an exchange, the temporary name)
+// holds the source file.
+bool HoldsSource(const char* name, const struct stat& own) {
+  struct stat now;
+  return SystemCalls().lstat(name, &now) == 0 && S_ISREG(now.st_mode) && posix::SameFile(now, own);
+}
+
+// The source's own name: replaced only while it holds the source.
+Published PublishOverSource(Output* out, const char* name, const struct stat& own) {
+  const posix::Calls& sys = SystemCalls();
+  HeldSignals held;
+  if (out->temp_name.empty()) {
+    // The exchange needs the new content under a name of its own.
+    std::string temp;
+    bool linked = false;
+    for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+      temp = RandomTemporaryName();
+      linked = LinkUnnamedOutput(*out, temp.c_str());
+      if (!linked && errno != EEXIST) return Published::TryNamed;
+    }
+    if (!linked) return Published::No;
+    out->temp_name = temp;
+  }
+  const int fd = out->fd;
+  out->fd = -1;
+  if (sys.close(fd) != 0) return Published::No;
+  const char* temp = out->temp_name.c_str();
+
+  if (sys.renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
+    if (HoldsSource(temp, own)) {
+      // The old content now stands under the temporary name.
+      posix::RemoveName(temp);
+      NoteTemporaryName("");
+      out->temp_name.clear();
+      return Published::Yes;
+    }
+    // Another program's file was swapped out: it goes back under its name.
+    // Should the second exchange fail, a plain rename puts it back over our
+    // copy, which is only a copy. Should that fail too, the file stays
+    // under the temporary name rather than be removed with it.
+    if (sys.renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) != 0 && sys.rename(temp, name) != 0) {
+      NoteTemporaryName("");
+      out->temp_name.clear();
+    }
+    return Published::No;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Published::No;
+  // No exchange on this file system: the name is checked right before it is
+  // replaced.
+  if (!HoldsSource(name, own) || sys.rename(temp, name) != 0) return Published::No;
+  NoteTemporaryName("");
+  out->temp_name.clear();
+  return Published::Yes;
 }
 
 }  // namespace
@@ -141,11 +395,11 @@ bool PublishNoReplace(const std::string& temp, const std::string& name) {
 bool OpenInputFile(const std::string& name, InputFile* file) {
   if (!IsPlainEntryName(name)) return false;
   // Not blocking: a pipe that took the name since the scan must not hang the run.
-  const int fd = open(NativeName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int fd = SystemCalls().open(NativeName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (SystemCalls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    SystemCalls().close(fd);
     return false;
   }
   file->handle = fd;
@@ -157,7 +411,8 @@ std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned 
                            std::int64_t count) {
   std::int64_t total = 0;
   while (total < count) {
-    const ssize_t got = pread(Fd(file), buffer + total, static_cast<size_t>(count - total), offset + total);
+    const ssize_t got =
+        SystemCalls().pread(Fd(file), buffer + total, static_cast<size_t>(count - total), offset + total);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) break;
@@ -167,44 +422,43 @@ std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned 
 }
 
 void CloseInputFile(InputFile* file) {
-  if (file->handle >= 0) close(Fd(*file));
+  if (file->handle >= 0) SystemCalls().close(Fd(*file));
   file->handle = -1;
 }
 
 OutputName CheckOutputName(const InputFile& source, const std::string& name) {
   if (!IsPlainEntryName(name)) return OutputName::OtherFile;
   struct stat target;
-  if (fstatat(AT_FDCWD, NativeName(name).c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+  if (SystemCalls().lstat(NativeName(name).c_str(), &target) != 0)
     return errno == ENOENT ? OutputName::Free : OutputName::OtherFile;
   struct stat own;
-  if (fstat(Fd(source), &own) != 0) return OutputName::OtherFile;
-  return (own.st_dev == target.st_dev && own.st_ino == target.st_ino) ? OutputName::SameFile
-                                                                       : OutputName::OtherFile;
+  if (SystemCalls().fstat(Fd(source), &own) != 0) return OutputName::OtherFile;
+  return posix::SameFile(own, target) && S_ISREG(target.st_mode) ? OutputName::SameFile : OutputName::OtherFile;
 }
 
 bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end, const std::string& name) {
   if (!IsPlainEntryName(name) || start < 0 || end < start) return false;
   const OutputName state = CheckOutputName(source, name);
   if (state == OutputName::OtherFile) return false;
-  IgnoreFileSizeSignal();
-  std::string temp;
-  const int out = CreateTemporary(&temp);
-  if (out < 0) return false;
   struct stat own;
-  // Replacing the file itself must survive a crash: its content reaches the
-  // disk before the name moves. A new copy leaves its source in place, so it
-  // is left to the system's write-back like any other copy.
+  if (SystemCalls().fstat(Fd(source), &own) != 0) return false;
+  IgnoreFileSizeSignal();
   const bool replacing = state == OutputName::SameFile;
-  bool ok = fstat(Fd(source), &own) == 0 && fchmod(out, own.st_mode & 0777) == 0 &&
-            CopyRange(Fd(source), out, start, end) && (!replacing || fsync(out) == 0);
-  ok = (close(out) == 0) && ok;
   const std::string native = NativeName(name);
-  if (ok) {
-    ok = replacing ? renameat(AT_FDCWD, temp.c_str(), AT_FDCWD, native.c_str()) == 0
-                   : PublishNoReplace(temp, native);
+  // An unnamed file first; a named one where the file system refuses it.
+  for (const bool unnamed : {true, false}) {
+    Output out;
+    if (!(unnamed ? CreateUnnamedOutput(&out) : CreateNamedOutput(&out))) {
+      if (unnamed) continue;
+      return false;
+    }
+    Published published = Published::No;
+    if (FillOutput(out, Fd(source), own, start, end, replacing))
+      published = replacing ? PublishOverSource(&out, native.c_str(), own) : PublishNew(&out, native.c_str());
+    DiscardOutput(&out);
+    if (published != Published::TryNamed) return published == Published::Yes;
   }
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  return false;
 }
 
 }  // namespace platform

@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/encoding.h"
+#include "platform/posix/move_no_replace.h"
+#include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
 
 namespace platform {
@@ -41,16 +42,11 @@ bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   if (!IsPlainEntryName(old_name) || !IsPlainEntryName(new_name)) return false;
   const std::string from = NativeName(old_name);
   const std::string to = NativeName(new_name);
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-  // The file system cannot rename without replacing: a new link fails when
-  // the name is taken, so nothing is ever replaced.
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  if (unlink(from.c_str()) != 0) {
-    unlink(to.c_str());
-    return false;
-  }
-  return true;
+  // Only a plain file is renamed: a directory, pipe or link that took the
+  // listed name since the scan stays where it is.
+  struct stat st;
+  if (posix::SystemCalls().lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return posix::MoveNoReplace(from.c_str(), to.c_str());
 }
 
 }  // namespace platform

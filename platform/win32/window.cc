@@ -243,20 +243,29 @@ void ShowMainWindow(WindowCallback callback) {
   SetForegroundWindow(dialog);
 }
 
-void PumpOnce() {
+namespace {
+
+// Handles at most one pending message; whether there was one.
+bool HandlePending() {
   MSG message;
-  if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    Sleep(1);
-    return;
-  }
-  if (message.message == WM_QUIT) return;
+  if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (message.message == WM_QUIT) return true;
   // The dialog's keyboard handling: Tab, Enter (the confirm command, id 1)
   // and Escape (the cancel command, id 2).
   HWND dialog = Window().dialog;
-  if (dialog != nullptr && IsWindow(dialog) && IsDialogMessageW(dialog, &message)) return;
+  if (dialog != nullptr && IsWindow(dialog) && IsDialogMessageW(dialog, &message)) return true;
   TranslateMessage(&message);
   DispatchMessageW(&message);
+  return true;
 }
+
+}  // namespace
+
+void PumpOnce() {
+  if (!HandlePending()) Sleep(1);
+}
+
+void PumpPending() { HandlePending(); }
 
 void SetControlText(int id, const std::string& text) {
   HWND handle = ControlHandle(id);

@@ -1,0 +1,66 @@
+// The order of attempts, each taken only when the one before is not
+// supported by the file system:
+//   1. renameat2(RENAME_NOREPLACE): atomic, never replaces;
+//   2. link() then unlink(): a new link fails on an existing name, so nothing
+//      is replaced; it leaves two names for a moment, never none;
+//   3. lstat() to see that the name is free, then a plain rename().
+// Step 3 has a window: another program creating the new name between the
+// check and the rename would lose that file to ours. The check is made
+// right before the rename to keep the window as short as the system allows;
+// file systems that get this far (exFAT, FAT, most FUSE mounts) give no
+// better primitive.
+#include "platform/posix/move_no_replace.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix_calls.h"
+
+namespace platform::posix {
+namespace {
+
+// What a file system says when it does not have a kind of call at all.
+bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Whether to is another spelling of from itself (see MoveNoReplace); a
+// plain rename then changes the spelling and can lose nothing.
+bool RenameIfSameFile(const char* from, const char* to) {
+  struct stat source, target;
+  if (SystemCalls().lstat(from, &source) != 0 || SystemCalls().lstat(to, &target) != 0) return false;
+  if (!SameFile(source, target)) return false;
+  return SystemCalls().rename(from, to) == 0;
+}
+
+}  // namespace
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool RemoveName(const char* path) {
+  if (SystemCalls().unlink(path) == 0) return true;
+  return SystemCalls().unlink(path) == 0 || errno == ENOENT;
+}
+
+bool MoveNoReplace(const char* from, const char* to) {
+  const Calls& sys = SystemCalls();
+  if (sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return RenameIfSameFile(from, to);
+  if (!IsUnsupported(errno)) return false;
+
+  if (sys.linkat(AT_FDCWD, from, AT_FDCWD, to, 0) == 0) {
+    if (RemoveName(from)) return true;
+    RemoveName(to);  // the new link goes again, the file stays under its old name
+    return false;
+  }
+  if (errno == EEXIST) return RenameIfSameFile(from, to);
+  // exFAT through FUSE answers EPERM: it has no hard links.
+  if (!IsUnsupported(errno) && errno != EPERM) return false;
+
+  struct stat target;
+  if (sys.lstat(to, &target) == 0) return RenameIfSameFile(from, to);
+  if (errno != ENOENT) return false;
+  return sys.rename(from, to) == 0;
+}
+
+}  // namespace platform::posix

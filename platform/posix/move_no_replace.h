@@ -1,0 +1,25 @@
+// Moving a name within the current directory without ever replacing another
+// file, on every file system Linux mounts, including those (exFAT and FAT
+// through FUSE, sshfs, phones over MTP) that offer neither a no-replace
+// rename nor hard links.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace platform::posix {
+
+// Whether two stat records describe the same file (device and inode).
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Removes a name; a removal that fails is tried once more, since whatever
+// it leaves behind stays in the user's folder.
+bool RemoveName(const char* path);
+
+// Moves the entry from to the name to (UTF-8 names of the current
+// directory). Never replaces another file: true only when to names the
+// moved entry afterwards. When to already names the very file from is
+// (a case-insensitive file system asked for a change of case, or two hard
+// links), the entry is renamed in place.
+bool MoveNoReplace(const char* from, const char* to);
+
+}  // namespace platform::posix
