@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/posix/scoped_calls.h"
 #include "testing/temp_dir.h"
 
 namespace platform {
@@ -51,6 +52,43 @@ TEST(PosixFilesTest, RenameNeverReplacesAndWritesUtf8Names) {
   EXPECT_FALSE(RenameNoReplace("missing.mp3", "c.mp3"));
   for (const char* bad : {"", ".", "..", "sub/c.mp3"}) EXPECT_FALSE(RenameNoReplace("b.mp3", bad)) << bad;
   EXPECT_EQ(ReadFile("b.mp3"), "B");
+}
+
+TEST(PosixFilesTest, RenameMovesOnlyPlainFiles) {
+  // What took a listed name since the scan stays where it is.
+  testing_support::ScopedWorkDir dir;
+  WriteFile("target.bin", "T");
+  ASSERT_EQ(mkdir("folder.mp3", 0755), 0);
+  ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
+  ASSERT_EQ(symlink("target.bin", "link.mp3"), 0);
+  for (const char* name : {"folder.mp3", "pipe.mp3", "link.mp3"}) EXPECT_FALSE(RenameNoReplace(name, "new.mp3")) << name;
+  EXPECT_EQ(testing_support::ListNames(),
+            (std::vector<std::string>{"folder.mp3", "link.mp3", "pipe.mp3", "target.bin"}));
+}
+
+TEST(PosixFilesTest, RenameWithoutRenameFlagsOrLinksStillNeverReplaces) {
+  // exFAT and FAT through FUSE, sshfs and the like.
+  ScopedCalls calls;
+  PlayFileSystemWithoutLinksOrFlags();
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a.mp3", "A");
+  WriteFile("b.mp3", "B");
+  EXPECT_FALSE(RenameNoReplace("a.mp3", "b.mp3"));
+  EXPECT_TRUE(RenameNoReplace("a.mp3", "c.mp3"));
+  EXPECT_EQ(testing_support::ListNames(), (std::vector<std::string>{"b.mp3", "c.mp3"}));
+  EXPECT_EQ(ReadFile("b.mp3"), "B");
+  EXPECT_EQ(ReadFile("c.mp3"), "A");
+}
+
+TEST(PosixFilesTest, RenameOntoAnotherNameOfTheSameFileChangesNothing) {
+  // Two hard links, as a case-insensitive file system presents two
+  // spellings of one name: the same file, so nothing can be lost; the
+  // other name's file is never removed.
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a.mp3", "A");
+  ASSERT_EQ(link("a.mp3", "A.mp3"), 0);
+  EXPECT_TRUE(RenameNoReplace("a.mp3", "A.mp3"));
+  EXPECT_EQ(ReadFile("A.mp3"), "A");
 }
 
 }  // namespace
