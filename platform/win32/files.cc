@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/win32_calls.h"
+#include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
 
 namespace platform {
@@ -17,8 +19,10 @@ bool EndsWithMp3(const std::wstring& name) {
 }
 
 bool IsListed(const WIN32_FIND_DATAW& entry) {
-  constexpr DWORD kSkipped =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+  // Symbolic links and junctions are reparse points: skipped as the Linux
+  // program skips symbolic links.
+  constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
   if ((entry.dwFileAttributes & kSkipped) != 0) return false;
   // The pattern also matches the short 8.3 names, so "x.mp3x" (short name
   // "X~1.MP3") would come back too; only the long name counts.
@@ -39,8 +43,35 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
 
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   if (!IsExactWindowsName(old_name) || !IsExactWindowsName(new_name)) return false;
-  // MoveFileW never replaces an existing file.
-  return MoveFileW(WideText(old_name).c_str(), WideText(new_name).c_str()) != 0;
+  // The entry is renamed through the handle it was checked with: only a
+  // plain file, never a directory or link that took the name since the
+  // scan, and never what a link points to.
+  HANDLE entry = win32::OpenEntry(WideText(old_name), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (entry == INVALID_HANDLE_VALUE) return false;
+  win32::FileIdentity identity;
+  bool ok = win32::IdentityOf(entry, &identity) && win32::IsPlainFile(identity);
+  const std::wstring target = WideText(new_name);
+  if (ok && !win32::NameIsFree(target)) {
+    // Taken, unless by the file itself: a change of case only.
+    HANDLE existing = win32::OpenEntry(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    win32::FileIdentity other;
+    ok = existing != INVALID_HANDLE_VALUE && win32::IdentityOf(existing, &other) &&
+         win32::SameIdentity(identity, other);
+    if (existing != INVALID_HANDLE_VALUE) win32::SystemCalls().CloseHandle(existing);
+  }
+  if (!ok) {
+    win32::SystemCalls().CloseHandle(entry);
+    return false;
+  }
+  ok = win32::RenameEntry(entry, target);
+  const DWORD error = GetLastError();
+  win32::SystemCalls().CloseHandle(entry);
+  // File systems that cannot rename through a handle: MoveFileW never
+  // replaces an existing file either.
+  if (!ok && (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION))
+    ok = win32::SystemCalls().MoveFileW(WideText(old_name).c_str(), target.c_str()) != 0;
+  return ok;
 }
 
 }  // namespace platform
