@@ -10,6 +10,8 @@
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/file_faults.h"
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_names.h"
 #include "testing/temp_dir.h"
 
@@ -174,6 +176,167 @@ TEST(Win32FileIoTest, WriteFileRangeRewritesTheOpenSourceInPlace) {
   CloseInputFile(&source);
   EXPECT_EQ(ListNames().size(), 1u);
   EXPECT_EQ(ReadFile("s.mp3"), "AUDIO");
+}
+
+// The directory as Wine's Unix path, with the prefix that makes Wine take a
+// name as it is spelled; "" on Windows.
+std::wstring UnixPathPrefix() {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return L"";
+  char* path = unix_name(L".");
+  if (path == nullptr) return L"";
+  std::wstring prefix = L"\\\\?\\unix";
+  for (const char* c = path; *c != '\0'; ++c) prefix += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+  HeapFree(GetProcessHeap(), 0, path);
+  return prefix + L"/";
+}
+
+// Whether any entry stands under name: an exclusive create is the one test
+// that also sees a dangling link under Wine.
+bool EntryExists(const wchar_t* name) {
+  HANDLE probe = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return true;
+  CloseHandle(probe);
+  return false;
+}
+
+// A symbolic link to a file that does not exist. Windows asks a privilege
+// for it; Wine's own call makes nothing, so its Unix ln does.
+bool MakeDanglingLink(const std::string& name) {
+  if (RunningUnderWine()) {
+    std::wstring command = L"Z:\\bin\\ln -s nowhere.bin " + WideText(name);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      WaitForSingleObject(process.hProcess, 10000);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+  } else {
+    CreateSymbolicLinkW(WideText(name).c_str(), L"nowhere.bin", 0);
+  }
+  return EntryExists(WideText(name).c_str());
+}
+
+// Puts the real system calls back when the test ends.
+struct ScopedCalls {
+  ~ScopedCalls() {
+    win32::SystemCalls() = win32::RealCalls();
+    SetFileFaultHook(nullptr);
+  }
+};
+
+bool CopyRange(const std::string& from, std::int64_t start, const std::string& to) {
+  InputFile source;
+  if (!OpenInputFile(from, &source)) return false;
+  const bool written = WriteFileRange(source, start, source.size, to);
+  CloseInputFile(&source);
+  return written;
+}
+
+int g_writes_before_kill = 0;
+FileFault KillAtWrite(const char* call) {
+  if (std::string(call) == "WriteFile" && g_writes_before_kill-- == 0) TerminateProcess(GetCurrentProcess(), 3);
+  return FileFault::None;
+}
+
+TEST(Win32FileIoTest, KilledRunLeavesNoTemporaryFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const char* new_name : {"new.mp3", "old.mp3"}) {
+    SCOPED_TRACE(new_name);
+    testing_support::ScopedWorkDir dir;
+    const std::string content(3 << 20, 'a');
+    WriteFile("old.mp3", content);
+    EXPECT_EXIT(
+        {
+          g_writes_before_kill = 1;
+          SetFileFaultHook(KillAtWrite);
+          CopyRange("old.mp3", 100, new_name);
+          exit(0);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
+    EXPECT_EQ(ReadFile("old.mp3"), content);
+  }
+}
+
+TEST(Win32FileIoTest, RewriteInPlaceNeverReplacesAFileSavedMeanwhile) {
+  ScopedCalls calls;
+  // Another program saves its own file under the name while the copy is
+  // written, the way editors save: the old file renamed to a backup, the
+  // new one written under the name.
+  win32::SystemCalls().FlushFileBuffers = [](HANDLE handle) -> BOOL {
+    MoveFileW(L"same.mp3", L"same.bak");
+    WriteFile("same.mp3", "NEWCOMER");
+    return win32::RealCalls().FlushFileBuffers(handle);
+  };
+  testing_support::ScopedWorkDir dir;
+  WriteFile("same.mp3", "TAGaudio");
+  EXPECT_FALSE(CopyRange("same.mp3", 3, "same.mp3"));
+  EXPECT_EQ(ReadFile("same.mp3"), "NEWCOMER");
+  EXPECT_EQ(ReadFile("same.bak"), "TAGaudio");
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"same.bak", "same.mp3"}));
+}
+
+TEST(Win32FileIoTest, RewriteInPlaceKeepsAttributes) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("same.mp3", "TAGaudio");
+  SetAttributes("same.mp3", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  EXPECT_TRUE(CopyRange("same.mp3", 3, "same.mp3"));
+  EXPECT_EQ(ReadFile("same.mp3"), "audio");
+  if (!RunningUnderWine()) {  // Wine keeps no such attributes on Unix files
+    EXPECT_EQ(GetFileAttributesW(L"same.mp3") & FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+              static_cast<DWORD>(FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+  }
+  // A read-only file is left as it is.
+  WriteFile("locked.mp3", "TAGaudio");
+  SetAttributes("locked.mp3", FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(CopyRange("locked.mp3", 3, "locked.mp3"));
+  SetAttributes("locked.mp3", FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFile("locked.mp3"), "TAGaudio");
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"locked.mp3", "same.mp3"}));
+}
+
+TEST(Win32FileIoTest, CaseTwinsAreNeverLostToARewrite) {
+  // Possible in case-sensitive directories, on network shares and under Wine.
+  testing_support::ScopedWorkDir dir;
+  WriteFile("abc.mp3", "TAGlower");
+  // Wine finds "ABC.mp3" as "abc.mp3"; its Unix path prefix reaches past that.
+  HANDLE twin = CreateFileW((UnixPathPrefix() + L"ABC.mp3").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (twin == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this directory cannot hold names differing in case only";
+  DWORD put = 0;
+  ::WriteFile(twin, "TAGupper", 8, &put, nullptr);
+  CloseHandle(twin);
+  for (const char* name : {"ABC.mp3", "abc.mp3"}) {
+    CopyRange(name, 3, name);
+    EXPECT_EQ(ListNames(), (std::vector<std::string>{"ABC.mp3", "abc.mp3"}));
+  }
+  // Each name still holds its own file, rewritten or not.
+  for (const auto& [name, content] : {std::pair{"ABC.mp3", "upper"}, std::pair{"abc.mp3", "lower"}}) {
+    const std::string now = ReadFile(name);
+    EXPECT_TRUE(now == content || now == std::string("TAG") + content) << name << ": " << now;
+  }
+}
+
+TEST(Win32FilesTest, LinksAndDirectoriesAreNeverMovedOrReplaced) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a.mp3", "TAGaudio");
+  ASSERT_TRUE(CreateDirectoryW(L"folder.mp3", nullptr));
+  EXPECT_FALSE(RenameNoReplace("folder.mp3", "moved.mp3"));
+  // A dangling link at the new name is an existing entry. Making one needs
+  // a privilege on Windows; Wine makes a Unix symbolic link, which it then
+  // hides from every query but an exclusive create.
+  if (MakeDanglingLink("dangling.mp3")) {
+    EXPECT_FALSE(RenameNoReplace("a.mp3", "dangling.mp3"));
+    EXPECT_FALSE(CopyRange("a.mp3", 3, "dangling.mp3"));
+    EXPECT_TRUE(EntryExists(L"dangling.mp3")) << "the link was replaced";
+  }
+  EXPECT_EQ(ReadFile("a.mp3"), "TAGaudio");
+  EXPECT_TRUE(FileExists("folder.mp3"));
+  EXPECT_FALSE(FileExists("moved.mp3"));
 }
 
 TEST(Win32SystemTest, ReportsVolumeDateAndProgram) {
