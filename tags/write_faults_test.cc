@@ -1,10 +1,9 @@
-// A write that fails part of the way (here: the process's file size limit,
-// as a full disk would) must leave no trace: no new name, no temporary file,
-// the source as it was.
+// A write that fails part of the way (a full disk, a source that shrinks)
+// must leave no trace: no new name, no temporary file, the source as it was.
+// Every other failing call is tried by the commit-pass fault walk.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,54 +21,45 @@ using testing_support::ListNames;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-// Runs StripTags in a child process limited to files of at most limit bytes;
-// gives the child's wait status.
-int StripUnderSizeLimit(const std::string& old_name, const std::string& new_name, rlim_t limit) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit size_limit{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(3);
-    RunCounters counters;
-    StripTags(old_name, new_name, counters);
-    _exit(0);
+// A small file system of its own, mounted for the test and gone after it.
+class ScopedTmpfs {
+ public:
+  explicit ScopedTmpfs(const std::string& size) {
+    path_ = std::filesystem::temp_directory_path() / ("mp3tidy-full-" + std::to_string(getpid()));
+    std::filesystem::create_directory(path_);
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
   }
-  int status = -1;
-  waitpid(child, &status, 0);
-  return status;
-}
-
-TEST(WriteFaultsTest, WriteCutShortByASizeLimitLeavesNoTrace) {
-  const std::string audio = Frames(kMpeg1, 800);  // about 330 KB
-  struct Case {
-    const char* what;
-    std::string content;
-    const char* new_name;
-  };
-  const Case cases[] = {
-      {"tagged, new name", Id3v2(3, 0, 4000) + audio + Id3v1(), "new.mp3"},
-      {"untagged copy", audio, "new.mp3"},
-      {"tagged, same name", Id3v2(3, 0, 4000) + audio + Id3v1(), "old.mp3"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing_support::ScopedWorkDir dir;
-    WriteFile("old.mp3", c.content);
-    const int status = StripUnderSizeLimit("old.mp3", c.new_name, 64 * 1024);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
-    EXPECT_EQ(ReadFile("old.mp3"), c.content);
+  ~ScopedTmpfs() {
+    if (mounted_) umount(path_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
   }
-}
+  bool mounted() const { return mounted_; }
+  const std::filesystem::path& path() const { return path_; }
 
-TEST(WriteFaultsTest, SameLimitWithRoomToSpareWrites) {
-  // The control case: the limit itself does not stop a write that fits.
-  testing_support::ScopedWorkDir dir;
-  const std::string audio = Frames(kMpeg1, 100);
-  WriteFile("old.mp3", Id3v2(3, 0, 4000) + audio);
-  const int status = StripUnderSizeLimit("old.mp3", "new.mp3", 64 * 1024);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(ReadFile("new.mp3"), audio);
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+};
+
+TEST(WriteFaultsTest, FullDiskLeavesNoTraceAndTheNextFileIsCopied) {
+  ScopedTmpfs disk("384k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root; the full-disk case is not tried";
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(disk.path());
+  const std::string big = Id3v2(3, 0, 4000) + Frames(kMpeg1, 500);  // about 210 KB: no room for a copy
+  const std::string small = Id3v2(3, 0, 100) + Frames(kMpeg1, 20);
+  WriteFile("big.mp3", big);
+  WriteFile("small.mp3", small);
+  RunCounters counters;
+  StripTags("big.mp3", "big copy.mp3", counters);
+  StripTags("big.mp3", "big.mp3", counters);  // the rewrite in place needs the room too
+  StripTags("small.mp3", "small copy.mp3", counters);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"big.mp3", "small copy.mp3", "small.mp3"}));
+  EXPECT_EQ(ReadFile("big.mp3"), big);
+  EXPECT_EQ(ReadFile("small.mp3"), small);
+  EXPECT_EQ(ReadFile("small copy.mp3"), Frames(kMpeg1, 20));
+  std::filesystem::current_path(previous);
 }
 
 TEST(WriteFaultsTest, SourceShrinkingDuringTheCopyFailsCleanly) {
