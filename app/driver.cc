@@ -33,6 +33,15 @@ void ReadOptions(RenameOptions& options) {
   options.SwapArtistTitle = platform::GetCheck(kSwapBoxId);
 }
 
+// Previewing waits for the user and gives the processor back between
+// pumps; the commit pass is working and only lets the window draw.
+void Pump() {
+  if (CommitFlag == 1)
+    platform::PumpPending();
+  else
+    platform::PumpOnce();
+}
+
 struct ByteOrder {
   bool operator()(const Text& a, const Text& b) const { return CompareText(a, b) == Order::Less; }
 };
@@ -107,9 +116,9 @@ int RunProgram() {
       if (FileIndex == 1) {
         NewName.assign(computed);
         platform::SetControlText(kNewNameFieldId, NewName);
-        platform::PumpOnce();
+        Pump();
         platform::SetControlText(kFilesTotalTextId, " Dateien insgesamt: " + NumberText(FileCount));
-        platform::PumpOnce();
+        Pump();
       }
       if (CommitFlag != 1) continue;
       NewName.assign(computed);
@@ -125,12 +134,12 @@ int RunProgram() {
       ++counters.FilesProcessed;
       platform::SetControlText(kOldNameHeadingId, "aktueller Titel alt ...");
       platform::SetControlText(kOldNameFieldId, OldName);
-      platform::PumpPending();
+      Pump();
       platform::SetControlText(kNewNameHeadingId, "aktueller Titel neu ...");
       platform::SetControlText(kNewNameFieldId, NewName);
-      platform::PumpPending();
+      Pump();
       platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
-      platform::PumpPending();
+      Pump();
       platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));
       StripTags(OldName, NewName, counters);
       UpdateProgress(progress, counters.FilesProcessed, counters.FilesTotal, kProgressBarLength);

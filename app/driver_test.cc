@@ -317,6 +317,20 @@ TEST_F(DriverTest, DeleteTagCommitShowsEveryFileAndCountsIt) {
   EXPECT_TRUE(headless::ClosedByProgram());
 }
 
+TEST_F(DriverTest, DeleteTagCommitPumpsWithoutSleeping) {
+  // Every pump stays, for the window to draw and to take a cancel, but the
+  // commit pass never waits in one: the pass at which "ok" arrives pumps
+  // twice at its first file (the second without sleeping), then three times
+  // a file, and once for the counter of a tagged file.
+  WriteFile("a.mp3", "ID3");
+  WriteFile("b.mp3", "B");
+  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  RunProgram();
+  const int before_commit = PassPump(1);
+  EXPECT_EQ(headless::PumpCount() - headless::NonSleepingPumpCount(), before_commit);
+  EXPECT_GE(headless::NonSleepingPumpCount(), 1 + 2 * 3);
+}
+
 TEST_F(DriverTest, CancelDuringDeleteTagCommitEndsBeforeTheNextFile) {
   WriteFile("a.mp3", "A");
   WriteFile("b.mp3", "B");

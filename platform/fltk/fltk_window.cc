@@ -207,7 +207,7 @@ struct Control {
 
 struct Session {
   bool display_open = false;
-  Fl_Double_Window* window = nullptr;
+  Fl_Window* window = nullptr;
   bool exists = false;
   platform::WindowCallback window_callback = nullptr;
   std::vector<Control> controls;
@@ -363,7 +363,7 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   const int height = fltk_window::DuToPixelsY(g_base, height_du);
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_xywh(sx, sy, sw, sh, 0);
-  auto* window = new Fl_Double_Window(sx + (sw - width) / 2, sy + (sh - height) / 2, width, height);
+  auto* window = new Fl_Window(sx + (sw - width) / 2, sy + (sh - height) / 2, width, height);
   window->end();
   window->copy_label(Cp1252ToUtf8(caption).c_str());
   window->size_range(width, height, width, height);
