@@ -37,7 +37,9 @@ xvfb_pid=$!
 for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-now() { date +%s.%N; }
+now() { date +%s%N; }
+# Seconds between two readings of now.
+seconds_since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.3f\n", (b - a) / 1e9 }'; }
 
 # Seconds from Enter to the program's end, in a fresh copy of the files.
 time_program() {
@@ -51,7 +53,7 @@ time_program() {
   start=$(now)
   xdotool key Return
   wait "$pid"
-  echo "$(now) - $start" | bc
+  seconds_since "$start"
 }
 
 time_cp() {
@@ -59,7 +61,7 @@ time_cp() {
   local start
   start=$(now)
   cp -r "$work/files" "$work/copy"
-  echo "$(now) - $start" | bc
+  seconds_since "$start"
 }
 
 median() { sort -g | sed -n "$(((rounds + 1) / 2))p"; }
@@ -73,7 +75,7 @@ cp_time=$(measure time_cp)
 printf '  %-10s %8.3f s\n' "cp" "$cp_time"
 if [ -n "$baseline" ]; then
   base_time=$(measure time_program "$baseline")
-  printf '  %-10s %8.3f s  (%.1f x cp)\n' "baseline" "$base_time" "$(echo "$base_time / $cp_time" | bc -l)"
+  printf '  %-10s %8.3f s  (%.1f x cp)\n' "baseline" "$base_time" "$(awk "BEGIN { print $base_time / $cp_time }")"
 fi
 program_time=$(measure time_program "$program")
-printf '  %-10s %8.3f s  (%.1f x cp)\n' "mp3tidy" "$program_time" "$(echo "$program_time / $cp_time" | bc -l)"
+printf '  %-10s %8.3f s  (%.1f x cp)\n' "mp3tidy" "$program_time" "$(awk "BEGIN { print $program_time / $cp_time }")"

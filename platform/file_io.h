@@ -11,6 +11,7 @@ namespace platform {
 struct InputFile {
   std::intptr_t handle = -1;  // the platform's descriptor or handle
   std::int64_t size = 0;      // bytes, taken when opened
+  std::string name;           // as opened
 };
 
 // Opens an existing file for reading (never creates one).

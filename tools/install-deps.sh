@@ -6,8 +6,10 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev)
 # The end-to-end tests drive the real windows in an X server; the tag tests
 # make, tag and decode real MP3 files.
+# The file-system matrix mounts exFAT and NTFS images.
 test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
-               sox lame mpg123 python3 python3-mutagen)
+               sox lame mpg123 python3 python3-mutagen
+               exfatprogs exfat-fuse ntfs-3g)
 # The Windows program: cross compiler and Wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
 
@@ -26,5 +28,5 @@ done
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

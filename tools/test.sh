@@ -46,3 +46,12 @@ fi
   ctest --output-on-failure -j "$1" -E "DriverTest\.MoreThanCapacity" || status=$?
   wineserver -k
   exit "$status"' "$wine" "$jobs")
+
+echo "== file systems: the folder runs on exFAT and NTFS images =="
+# Mounting needs root, loop devices and FUSE; without them the step says so
+# and is skipped.
+status=0
+WINEPREFIX=$PWD/build/windows/wineprefix platform/posix/filesystems_test.sh \
+  build/release/app/filesystem_runs_test build/windows/app/filesystem_runs_test.exe || status=$?
+wineserver -k 2>/dev/null || true
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

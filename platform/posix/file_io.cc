@@ -342,8 +342,16 @@ bool HoldsSource(const char* name, const struct stat& own) {
   return SystemCalls().lstat(name, &now) == 0 && S_ISREG(now.st_mode) && posix::SameFile(now, own);
 }
 
+// The same, where name may be another spelling of the source's own name on
+// a case-insensitive file system that numbers each spelling anew (FUSE).
+bool NameHoldsSource(const char* name, const InputFile& source, const struct stat& own) {
+  if (HoldsSource(name, own)) return true;
+  const std::string source_name = NativeName(source.name);
+  return HoldsSource(source_name.c_str(), own) && posix::SpellingsOfOneEntry(source_name.c_str(), name);
+}
+
 // The source's own name: replaced only while it holds the source.
-Published PublishOverSource(Output* out, const char* name, const struct stat& own) {
+Published PublishOverSource(Output* out, const char* name, const InputFile& source, const struct stat& own) {
   const posix::Calls& sys = SystemCalls();
   HeldSignals held;
   if (out->temp_name.empty()) {
@@ -383,8 +391,13 @@ Published PublishOverSource(Output* out, const char* name, const struct stat& ow
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Published::No;
   // No exchange on this file system: the name is checked right before it is
-  // replaced.
-  if (!HoldsSource(name, own) || sys.rename(temp, name) != 0) return Published::No;
+  // replaced. Where it is another spelling of the source's name, the
+  // replaced spelling is the one the source was opened by: exfat-fuse loses
+  // its connection (and the whole mount) when a rename replaces an open file
+  // under another spelling of its name.
+  if (!NameHoldsSource(name, source, own)) return Published::No;
+  const std::string opened = NativeName(source.name);
+  if (sys.rename(temp, HoldsSource(name, own) ? name : opened.c_str()) != 0) return Published::No;
   NoteTemporaryName("");
   out->temp_name.clear();
   return Published::Yes;
@@ -404,6 +417,7 @@ bool OpenInputFile(const std::string& name, InputFile* file) {
   }
   file->handle = fd;
   file->size = st.st_size;
+  file->name = name;
   return true;
 }
 
@@ -428,12 +442,13 @@ void CloseInputFile(InputFile* file) {
 
 OutputName CheckOutputName(const InputFile& source, const std::string& name) {
   if (!IsPlainEntryName(name)) return OutputName::OtherFile;
+  const std::string native = NativeName(name);
   struct stat target;
-  if (SystemCalls().lstat(NativeName(name).c_str(), &target) != 0)
+  if (SystemCalls().lstat(native.c_str(), &target) != 0)
     return errno == ENOENT ? OutputName::Free : OutputName::OtherFile;
   struct stat own;
   if (SystemCalls().fstat(Fd(source), &own) != 0) return OutputName::OtherFile;
-  return posix::SameFile(own, target) && S_ISREG(target.st_mode) ? OutputName::SameFile : OutputName::OtherFile;
+  return NameHoldsSource(native.c_str(), source, own) ? OutputName::SameFile : OutputName::OtherFile;
 }
 
 bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end, const std::string& name) {
@@ -454,7 +469,7 @@ bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t en
     }
     Published published = Published::No;
     if (FillOutput(out, Fd(source), own, start, end, replacing))
-      published = replacing ? PublishOverSource(&out, native.c_str(), own) : PublishNew(&out, native.c_str());
+      published = replacing ? PublishOverSource(&out, native.c_str(), source, own) : PublishNew(&out, native.c_str());
     DiscardOutput(&out);
     if (published != Published::TryNamed) return published == Published::Yes;
   }

@@ -11,11 +11,15 @@
 // better primitive.
 #include "platform/posix/move_no_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
+#include "platform/encoding.h"
 #include "platform/posix/posix_calls.h"
 
 namespace platform::posix {
@@ -24,18 +28,52 @@ namespace {
 // What a file system says when it does not have a kind of call at all.
 bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
+// A name in Windows-1252 with its letters in one case, as the file systems
+// that fold case fold them; "" for a name with characters outside
+// Windows-1252, which is then never taken for another's spelling.
+std::string FoldedName(const char* utf8) {
+  std::string name = Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8 ? Utf8ToCp1252(utf8) : std::string();
+  for (char& c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+      c = static_cast<char>(byte - 0x20);
+    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
+      c = static_cast<char>(byte - 0x10);
+    else if (byte == 0xFF)
+      c = static_cast<char>(0x9F);
+  }
+  return name;
+}
+
 // Whether to is another spelling of from itself (see MoveNoReplace); a
 // plain rename then changes the spelling and can lose nothing.
 bool RenameIfSameFile(const char* from, const char* to) {
   struct stat source, target;
   if (SystemCalls().lstat(from, &source) != 0 || SystemCalls().lstat(to, &target) != 0) return false;
-  if (!SameFile(source, target)) return false;
+  if (!SameFile(source, target) && !SpellingsOfOneEntry(from, to)) return false;
   return SystemCalls().rename(from, to) == 0;
 }
 
 }  // namespace
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool SpellingsOfOneEntry(const char* a, const char* b) {
+  const std::string folded = FoldedName(b);
+  if (std::strcmp(a, b) == 0 || folded.empty() || FoldedName(a) != folded) return false;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return false;
+  int matches = 0;
+  bool a_listed = false, b_listed = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (FoldedName(entry->d_name) != folded) continue;
+    ++matches;
+    a_listed = a_listed || std::strcmp(entry->d_name, a) == 0;
+    b_listed = b_listed || std::strcmp(entry->d_name, b) == 0;
+  }
+  closedir(dir);
+  return matches == 1 && a_listed && !b_listed;
+}
 
 bool RemoveName(const char* path) {
   if (SystemCalls().unlink(path) == 0) return true;

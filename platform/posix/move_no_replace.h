@@ -11,6 +11,13 @@ namespace platform::posix {
 // Whether two stat records describe the same file (device and inode).
 bool SameFile(const struct stat& a, const struct stat& b);
 
+// Whether a and b are two spellings of one entry of a case-insensitive
+// directory: they differ only in case, no entry is spelled exactly b, and
+// a is the only entry that b could stand for. FUSE file systems (exFAT,
+// FAT) number a file anew for each spelling of its name, so there device
+// and inode cannot tell.
+bool SpellingsOfOneEntry(const char* a, const char* b);
+
 // Removes a name; a removal that fails is tried once more, since whatever
 // it leaves behind stays in the user's folder.
 bool RemoveName(const char* path);

@@ -211,6 +211,7 @@ bool OpenInputFile(const std::string& name, InputFile* file) {
   }
   file->handle = reinterpret_cast<std::intptr_t>(handle);
   file->size = size.QuadPart;
+  file->name = name;
   return true;
 }
 
