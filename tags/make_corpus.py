@@ -29,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 
+import mutagen
 from mutagen.apev2 import APEv2, APEValue, BINARY
 from mutagen.id3 import APIC, COMM, ID3, TALB, TIT2, TPE1
 
@@ -57,13 +58,25 @@ def syncsafe(n):
     return bytes((n >> s) & 0x7F for s in (21, 14, 7, 0))
 
 
+_JPEG = []
+
+
 def cover(size, seed):
-    """Picture bytes with frame-sync pairs in them, as JPEG data has."""
+    """A cover picture: a real JPEG (so that tools that read pictures accept
+    it) followed, behind its end marker, by random bytes with frame-sync
+    pairs in them, which a careless scan would take for audio."""
+    if not _JPEG:
+        _JPEG.append(run("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=1",
+                         "-frames:v", "1", "-fflags", "+bitexact", "-f", "mjpeg", "-"))
     rng = random.Random(seed)
-    data = bytearray(rng.getrandbits(8) for _ in range(size))
-    for at in range(100, size - 4, 4096):
+    data = bytearray(rng.getrandbits(8) for _ in range(max(0, size - len(_JPEG[0]))))
+    for at in range(100, len(data) - 4, 4096):
         data[at:at + 4] = b"\xff\xfb\x90\x64"
-    return b"\xff\xd8\xff\xe0" + bytes(data)
+    return _JPEG[0] + bytes(data)
+
+
+def mutagen_version():
+    return mutagen.version_string
 
 
 def tags_left(data):
