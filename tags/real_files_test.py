@@ -11,30 +11,14 @@ ID3v2 blocks in a row) and decoded by mpg123.
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 
 from mutagen.apev2 import APEv2
 from mutagen.id3 import APIC, ID3, TIT2, TPE1
 
-
-def run(*args):
-    return subprocess.run(args, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
-
-
-def read(name):
-    with open(name, "rb") as f:
-        return f.read()
-
-
-def write(name, data):
-    with open(name, "wb") as f:
-        f.write(data)
-
-
-def decode(name):
-    return run("mpg123", "--quiet", "--stdout", name)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_corpus import decode, read, run, write  # noqa: E402
 
 
 def picture():

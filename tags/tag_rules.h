@@ -23,17 +23,31 @@ using ReadBytes = std::function<std::int64_t(std::int64_t offset, unsigned char*
 // The forward scan for the first audio frame reads pieces of this size.
 constexpr std::int64_t kLeadingScanChunk = 64 * 1024;
 
-// The trailing rules look at most this far back from the end of the content:
-// the "LAME3.96" window (50,001 bytes) behind two cuts of up to 1,001 bytes
-// each (the APE and the ID3v1 rules).
+// The rules, in order (README, "Tag stripping", says the same for users):
+//  1. Leading: behind the leading run of well-formed ID3v2 blocks, the
+//     first confirmed frame (a complete header whose successor at the frame
+//     length is a complete header of the same version, layer and sampling
+//     rate, or whose frame reaches the end of the file); without one, the
+//     first frame start of any kind. Everything in front of it is cut.
+//  2. End blocks: while the content ends, directly or in front of a 128-byte
+//     ID3v1 block, with a well-formed APE tag, Lyrics3 v2 or v1 block or
+//     appended ID3v2.4 tag, that block is cut with everything behind it.
+//     Only its frames and headers are read, whatever its size.
+//  3. The byte-pattern rules, each in its window at the end of what the
+//     rules before it kept: "APE"/"APETAG" (1,001 bytes), "TAG" (1,001
+//     bytes), then "LAME3.96" (50,001 bytes), which counts only behind the
+//     end of the last audio frame that a frame walk over its window finds.
+// One read of the last kTailBytes covers step 3: the "LAME3.96" window
+// behind two cuts of up to 1,001 bytes each.
 constexpr std::int64_t kApeWindow = 1001;
 constexpr std::int64_t kId3v1Window = 1001;
 constexpr std::int64_t kLameWindow = 50001;
 constexpr std::int64_t kTailBytes = kLameWindow + kApeWindow + kId3v1Window;
 
 // Decides the kept range of a file of the given size. Never asks for more
-// than max(chunk + 2, kTailBytes) bytes at once. Returns false when a read
-// fails or the file turns out shorter than size.
+// than max(chunk + 2, kTailBytes) bytes at once, whatever the size of the
+// file or of its tags. Returns false when a read fails or the file turns out
+// shorter than size.
 bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept,
                    std::int64_t chunk = kLeadingScanChunk);
 
