@@ -10,10 +10,12 @@ test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
                sox lame mpg123 python3 python3-mutagen)
 # The Windows program: cross compiler and Wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# A second compiler: the test command builds with clang too.
+clang_packages=(clang)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${clang_packages[@]}") ;;
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 
