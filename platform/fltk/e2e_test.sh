@@ -6,9 +6,11 @@
 #
 # Usage: e2e_test.sh SCENARIO
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
-#             wm_close | strip_tags | no_files
+#             wm_close | strip_tags | no_files | folder_argument |
+#             file_argument | command_line
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
-# window manager's close request), MP3TIDY_SHOTS (where screenshots go).
+# window manager's close request), MP3TIDY_SHOTS (where screenshots go),
+# MP3TIDY_VERSION (the version --version is to print).
 set -euo pipefail
 
 scenario=${1:?usage: $0 SCENARIO}
@@ -73,8 +75,10 @@ screenshot() {
   import -window root "$shots/$scenario${1:+-$1}.png" 2>/dev/null
 }
 
+# Starts the program in the directory of files, or, with start_in set, in
+# that directory with the given arguments.
 start_program() {
-  (cd "$dir" && exec "$MP3TIDY") >"$work/program.log" 2>&1 &
+  (cd "${start_in:-$dir}" && exec "$MP3TIDY" "$@") >"$work/program.log" 2>&1 &
   app_pid=$!
 }
 
@@ -359,6 +363,62 @@ case "$scenario" in
     expect_exit
     expect_listing "notes.txt" "folder.mp3"
     expect_unchanged "notes.txt"
+    ;;
+
+  folder_argument | file_argument)
+    # Started elsewhere, with the folder (or one of its MP3 files) as the
+    # argument: the program works in that folder, as if started there.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    mkdir -p "$work/elsewhere"
+    write_mp3 "$work/elsewhere/02 - woanders.mp3" audio
+    start_in=$work/elsewhere
+    if [ "$scenario" = folder_argument ]; then
+      start_program "$dir"
+    else
+      start_program "$dir/01 - Zugabe.mp3"
+    fi
+    window=$(find_window "$caption")
+    focus_window "$window"
+    expect_field 16 "01 - Zugabe.mp3"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Zugabe.MP"
+    press Return
+    expect_exit
+    expect_listing "EN  Zugabe.MP" "EN  Beatles -- Let It Be - live.MP"
+    [ "$(cd "$work/elsewhere" && ls)" = "02 - woanders.mp3" ] || fail "the start directory changed"
+    ;;
+
+  command_line)
+    # --help and --version answer on standard output; a call the program
+    # refuses opens no window, changes nothing, and exits with status 2 and
+    # the reason and the usage on standard error.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/notes.txt" audio
+    mkdir "$dir/Album"
+    remember_files
+    run_cli() {
+      local status=0
+      (cd "$dir" && timeout 20 "$MP3TIDY" "$@") >"$work/out" 2>"$work/err" || status=$?
+      echo "$status"
+    }
+    [ "$(run_cli --help)" = 0 ] || fail "--help did not exit 0"
+    head -n1 "$work/out" | grep -q "^Aufruf: mp3tidy" || fail "--help printed: $(cat "$work/out")"
+    [ ! -s "$work/err" ] || fail "--help wrote to standard error"
+    [ "$(run_cli --version)" = 0 ] || fail "--version did not exit 0"
+    grep -qx "mp3tidy ${MP3TIDY_VERSION:-[0-9.]*}" "$work/out" || fail "--version printed: $(cat "$work/out")"
+    for call in "--bunt" "Album|$beatles" "Nirgends" "notes.txt" "--choose-folder|Album|Album"; do
+      IFS='|' read -r -a words <<<"$call"
+      status=$(run_cli "${words[@]}")
+      [ "$status" = 2 ] || fail "«${words[*]}» ended with status $status"
+      [ ! -s "$work/out" ] || fail "«${words[*]}» wrote to standard output"
+      head -n1 "$work/err" | grep -q "^mp3tidy: " || fail "«${words[*]}» gave no reason: $(cat "$work/err")"
+      grep -q "^Aufruf: mp3tidy" "$work/err" || fail "«${words[*]}» printed no usage"
+    done
+    if timeout 2 xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "a window opened"; fi
+    expect_listing "$beatles" "notes.txt" "Album"
+    expect_unchanged "$beatles" "notes.txt"
     ;;
 
   *)
