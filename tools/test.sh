@@ -51,3 +51,6 @@ fi
   ctest --output-on-failure -j "$1" -E "DriverTest\.MoreThanCapacity" || status=$?
   wineserver -k
   exit "$status"' "$wine" "$jobs")
+
+echo "== packages: the .deb and the Windows zip, checked and run as installed =="
+tools/package_test.sh

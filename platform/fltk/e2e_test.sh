@@ -7,10 +7,11 @@
 # Usage: e2e_test.sh SCENARIO
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
 #             wm_close | strip_tags | no_files | folder_argument |
-#             file_argument | command_line
+#             file_argument | command_line | desktop_entry
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
-# MP3TIDY_VERSION (the version --version is to print).
+# MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
+# (the desktop entry whose Exec line starts the program).
 set -euo pipefail
 
 scenario=${1:?usage: $0 SCENARIO}
@@ -419,6 +420,42 @@ case "$scenario" in
     if timeout 2 xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "a window opened"; fi
     expect_listing "$beatles" "notes.txt" "Album"
     expect_unchanged "$beatles" "notes.txt"
+    ;;
+
+  desktop_entry)
+    # Started as the desktop starts it when "Open with" is chosen on a
+    # folder: the Exec line of the desktop entry (MP3TIDY_DESKTOP_ENTRY),
+    # with %f the folder, run from the home folder, the program found on the
+    # PATH beside MP3TIDY.
+    : "${MP3TIDY_DESKTOP_ENTRY:?set MP3TIDY_DESKTOP_ENTRY to the desktop entry}"
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    mkdir -p "$work/home"
+    exec_line=$(sed -n 's/^Exec=//p' "$MP3TIDY_DESKTOP_ENTRY" | head -n1)
+    read -r -a words <<<"$exec_line"
+    command=()
+    for word in "${words[@]}"; do
+      case "$word" in
+        %f | %F | %u | %U) command+=("$dir") ;;
+        %*) ;;
+        *) command+=("$word") ;;
+      esac
+    done
+    [ "${command[0]}" = mp3tidy ] || fail "the Exec line starts «${command[0]}»"
+    (cd "$work/home" && PATH="$(dirname "$MP3TIDY"):$PATH" exec "${command[@]}") >"$work/program.log" 2>&1 &
+    app_pid=$!
+    window=$(find_window "$caption")
+    focus_window "$window"
+    expect_field 16 "01 - Zugabe.mp3"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Zugabe.mp3"
+    screenshot
+    press Return
+    expect_exit
+    expect_listing "EN  Zugabe.mp3" "EN  Beatles -- Let It Be - live.mp3"
+    [ -z "$(ls -A "$work/home")" ] || fail "files appeared in the home folder"
     ;;
 
   *)
