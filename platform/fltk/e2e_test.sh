@@ -7,7 +7,8 @@
 # Usage: e2e_test.sh SCENARIO
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
 #             wm_close | strip_tags | no_files | folder_argument |
-#             file_argument | command_line | desktop_entry
+#             file_argument | command_line | desktop_entry |
+#             choose_folder | choose_folder_cancel
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
 # MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
@@ -456,6 +457,49 @@ case "$scenario" in
     expect_exit
     expect_listing "EN  Zugabe.mp3" "EN  Beatles -- Let It Be - live.mp3"
     [ -z "$(ls -A "$work/home")" ] || fail "files appeared in the home folder"
+    ;;
+
+  choose_folder | choose_folder_cancel)
+    # Started from the menu: --choose-folder without a folder asks for one
+    # first. The dialog opens on the folder the program starts in. Where GTK
+    # is there FLTK shows GTK's dialog; this test asks FLTK (through its
+    # per-user options) for its own chooser, which is driven the same way on
+    # every machine, and in a sanitizer build too: the folder's name typed,
+    # Enter opens it, Enter takes it. Escape cancels: the program ends
+    # quietly.
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    remember_files
+    mkdir -p "$work/home"
+    mkdir -p "$work/home/.fltk/fltk.org"
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+      >"$work/home/.fltk/fltk.org/fltk.prefs"
+    (cd "$work" && HOME=$work/home exec "$MP3TIDY" --choose-folder) >"$work/program.log" 2>&1 &
+    app_pid=$!
+    chooser=$(find_window "Ordner mit MP3-Dateien")
+    focus_window "$chooser"
+    sleep 0.5
+    screenshot
+    if [ "$scenario" = choose_folder_cancel ]; then
+      press Escape
+      expect_exit
+      if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "the main window opened"; fi
+      expect_listing "01 - Zugabe.mp3"
+      expect_unchanged "01 - Zugabe.mp3"
+    else
+      xdotool type --delay 30 "files"
+      press Return
+      sleep 0.5
+      press Return
+      window=$(find_window "$caption")
+      focus_window "$window"
+      expect_field 16 "01 - Zugabe.mp3"
+      focus_control 53; press space        # EN  Englisch allg.
+      focus_control 69; press space        # ID3-Tag löschen: off
+      expect_field 17 "EN  Zugabe.MP"
+      press Return
+      expect_exit
+      expect_listing "EN  Zugabe.MP"
+    fi
     ;;
 
   *)

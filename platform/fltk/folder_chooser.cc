@@ -6,6 +6,8 @@
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include <unistd.h>
+
 #include "platform/start.h"
 
 namespace platform {
@@ -32,6 +34,10 @@ std::string ChooseFolder() {
   Fl_File_Chooser::custom_filter_label = "Filter eingeben:";
   Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_DIRECTORY);
   chooser.title("mp3tidy: Ordner mit MP3-Dateien wählen");
+  // It opens on the folder the program was started in (the home folder,
+  // when started from the menu).
+  char here[4096];
+  if (getcwd(here, sizeof here) != nullptr) chooser.directory(here);
   if (chooser.show() != 0) return {};  // cancelled (1) or failed (-1)
   const char* folder = chooser.filename();
   return folder != nullptr ? std::string(folder) : std::string();
