@@ -16,11 +16,13 @@ clang_packages=(clang)
 # The packages (tools/package.sh) and their checks: the Debian package
 # tools, the zip, and the validators of the package and the desktop files.
 package_packages=(dpkg-dev file zip unzip lintian desktop-file-utils appstream man-db)
+# The HiDPI test loads Xft.dpi into the X resources with xrdb.
+hidpi_packages=(x11-xserver-utils)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${clang_packages[@]}"
-              "${package_packages[@]}") ;;
+              "${package_packages[@]}" "${hidpi_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" g++-mingw-w64-x86-64-posix "${package_packages[@]}") ;;
   *) echo "usage: $0 build|test|package" >&2; exit 2 ;;
 esac

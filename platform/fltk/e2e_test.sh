@@ -8,7 +8,7 @@
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
 #             wm_close | strip_tags | no_files | folder_argument |
 #             file_argument | command_line | desktop_entry |
-#             choose_folder | choose_folder_cancel
+#             choose_folder | choose_folder_cancel | hidpi
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
 # MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
@@ -67,7 +67,8 @@ display_ready() { [ -s "$work/display" ] && grep -q . "$work/display"; }
 
 start_display() {
   # -displayfd picks a free display number, so parallel runs never collide.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: the X resources (xrdb) outlive the last client.
+  Xvfb -displayfd 3 -screen 0 "$screen_size" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for 20 "the X server" display_ready
   export DISPLAY=":$(head -n1 "$work/display")"
@@ -208,6 +209,9 @@ PYTHON
 caption="MP3  -  Dateien umbenennen"
 beatles="03 - the beatles - let it be (live).mp3"
 
+# The HiDPI scenario has the screen a 4K monitor has.
+screen_size=1280x1024x24
+[ "$scenario" = hidpi ] && screen_size=3840x2160x24
 start_display
 
 case "$scenario" in
@@ -500,6 +504,39 @@ case "$scenario" in
       expect_exit
       expect_listing "EN  Zugabe.MP"
     fi
+    ;;
+
+  hidpi)
+    # A desktop at 200 % loads "Xft.dpi: 192" into the X resources: the
+    # window comes up about twice as wide and high as at 96 dpi, and works
+    # as before.
+    write_mp3 "$dir/$beatles" audio
+    start_program
+    window=$(find_window "$caption")
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    width_96=$WIDTH height_96=$HEIGHT
+    focus_window "$window"
+    press Escape
+    expect_exit
+    echo "Xft.dpi: 192" | xrdb -nocpp -merge
+    start_program
+    window=$(find_window "$caption")
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "window at 96 dpi: ${width_96}x${height_96}, at 192 dpi: ${WIDTH}x${HEIGHT}"
+    for pair in "$WIDTH $width_96" "$HEIGHT $height_96"; do
+      read -r big small <<<"$pair"
+      [ $((100 * big)) -ge $((180 * small)) ] && [ $((100 * big)) -le $((220 * small)) ] ||
+        fail "the 192-dpi window is ${WIDTH}x${HEIGHT}, the 96-dpi one ${width_96}x${height_96}"
+    done
+    focus_window "$window"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
+    import -window "$window" "$shots/hidpi-window.png" 2>/dev/null || true
+    press Return
+    expect_exit
+    expect_listing "EN  Beatles -- Let It Be - live.mp3"
     ;;
 
   *)
