@@ -206,6 +206,19 @@ open(path, "wb").write(data)
 PYTHON
 }
 
+# In a folder holding "01 - Zugabe.mp3" first: the category EN, the tag
+# option off, Enter; the program renames and ends.
+rename_zugabe() {
+  window=$(find_window "$caption")
+  focus_window "$window"
+  expect_field 16 "01 - Zugabe.mp3"
+  focus_control 53; press space        # EN  Englisch allg.
+  focus_control 69; press space        # ID3-Tag löschen: off
+  expect_field 17 "EN  Zugabe.MP"
+  press Return
+  expect_exit
+}
+
 caption="MP3  -  Dateien umbenennen"
 beatles="03 - the beatles - let it be (live).mp3"
 
@@ -384,14 +397,7 @@ case "$scenario" in
     else
       start_program "$dir/01 - Zugabe.mp3"
     fi
-    window=$(find_window "$caption")
-    focus_window "$window"
-    expect_field 16 "01 - Zugabe.mp3"
-    focus_control 53; press space        # EN  Englisch allg.
-    focus_control 69; press space        # ID3-Tag löschen: off
-    expect_field 17 "EN  Zugabe.MP"
-    press Return
-    expect_exit
+    rename_zugabe
     expect_listing "EN  Zugabe.MP" "EN  Beatles -- Let It Be - live.MP"
     [ "$(cd "$work/elsewhere" && ls)" = "02 - woanders.mp3" ] || fail "the start directory changed"
     ;;
@@ -494,14 +500,7 @@ case "$scenario" in
       press Return
       sleep 0.5
       press Return
-      window=$(find_window "$caption")
-      focus_window "$window"
-      expect_field 16 "01 - Zugabe.mp3"
-      focus_control 53; press space        # EN  Englisch allg.
-      focus_control 69; press space        # ID3-Tag löschen: off
-      expect_field 17 "EN  Zugabe.MP"
-      press Return
-      expect_exit
+      rename_zugabe
       expect_listing "EN  Zugabe.MP"
     fi
     ;;
