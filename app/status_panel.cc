@@ -44,7 +44,11 @@ void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::in
   if (total <= 0) return;
   const std::int32_t n = RoundedShare(processed, total, barLength);
   if (n > progress.LastBarLength) {
-    platform::SetControlText(kProgressBarId, " " + Text(static_cast<size_t>(n), '\x01'));
+    // A blank, then n blocks; built in place (GCC 12 at -O3 takes
+    // " " + Text(n, ...) for an overlapping copy, a false -Wrestrict alarm).
+    Text bar(static_cast<size_t>(n) + 1, '\x01');
+    bar[0] = ' ';
+    platform::SetControlText(kProgressBarId, bar);
     progress.LastBarLength = n;
   }
   const std::int32_t pc = RoundedShare(processed, total, 100);

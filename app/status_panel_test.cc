@@ -16,7 +16,11 @@ class ProgressTest : public ::testing::Test {
     platform::AddControl(platform::ControlKind::SunkenLabel, kProgressBarId, " Fortschrittsindikator", 0, 0, 1, 1, nullptr);
     platform::AddControl(platform::ControlKind::SunkenRightLabel, kPercentTextId, "0 % ", 0, 0, 1, 1, nullptr);
   }
-  static std::string Bar(int n) { return " " + std::string(static_cast<size_t>(n), '\x01'); }
+  static std::string Bar(int n) {
+    std::string bar(static_cast<size_t>(n) + 1, '\x01');
+    bar[0] = ' ';
+    return bar;
+  }
 };
 
 TEST_F(ProgressTest, RoundsHalfToEvenAndWritesOnlyWhenGrowing) {

@@ -322,12 +322,6 @@ void RaiseWordStarts(char* name, std::size_t n) {
 
 using byte_classes::PositionSet;
 
-// The high bit of each byte from 0x80 to 0xA5, the only bytes above 127
-// that case can change (CaseMaps::WordsCasedAtOnce).
-constexpr std::uint64_t CasedHighBytes(std::uint64_t v) {
-  return v & ~((v & swar::kLows) + swar::Broadcast(0x80 - 0x26)) & swar::Broadcast(0x80);
-}
-
 constexpr std::uint32_t Word4(char a, char b, char c, char d) {
   return std::bit_cast<std::uint32_t>(std::array<char, 4>{a, b, c, d});
 }
@@ -415,6 +409,12 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
 }
 
 #else
+
+// The high bit of each byte from 0x80 to 0xA5, the only bytes above 127
+// that case can change (CaseMaps::WordsCasedAtOnce).
+constexpr std::uint64_t CasedHighBytes(std::uint64_t v) {
+  return v & ~((v & swar::kLows) + swar::Broadcast(0x80 - 0x26)) & swar::Broadcast(0x80);
+}
 
 // The bytes [0, length) of the name written out, cased: title case over
 // [0, title_end), the capital word starts over all of it when `word_starts`.

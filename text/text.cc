@@ -140,7 +140,11 @@ Text LowerCase(std::string_view t) { return MapBytes(t, kCase.lower); }
 int CharCode(std::string_view t) { return t.empty() ? -1 : static_cast<unsigned char>(t[0]); }
 
 Text NumberText(long long x) {
-  return x < 0 ? std::to_string(x) : " " + std::to_string(x);
+  // Written in one go: GCC 12 at -O3 takes " " + std::to_string(x) for an
+  // overlapping copy (a false -Wrestrict alarm).
+  char buffer[24];
+  const int length = std::snprintf(buffer, sizeof buffer, x < 0 ? "%lld" : " %lld", x);
+  return Text(buffer, static_cast<std::size_t>(length));
 }
 
 Text FormatTimeText(int hours, int minutes, int seconds) {

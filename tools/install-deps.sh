@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a purpose needs, only those missing.
-# Usage: tools/install-deps.sh build|test
+# Usage: tools/install-deps.sh build|test|package
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev)
+build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev
+                zlib1g-dev)
 # The end-to-end tests drive the real windows in an X server; the tag tests
 # make, tag and decode real MP3 files.
 # The file-system matrix mounts exFAT and NTFS images.
@@ -15,11 +16,20 @@ test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
 test_packages+=(libsox-fmt-mp3 ffmpeg id3v2 eyed3 kid3-cli time)
 # The Windows program: cross compiler and Wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# A second compiler: the test command builds with clang too.
+clang_packages=(clang)
+# The packages (tools/package.sh) and their checks: the Debian package
+# tools, the zip, and the validators of the package and the desktop files.
+package_packages=(dpkg-dev file zip unzip lintian desktop-file-utils appstream man-db)
+# The HiDPI test loads Xft.dpi into the X resources with xrdb.
+hidpi_packages=(x11-xserver-utils)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
-  test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
-  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+  test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${clang_packages[@]}"
+              "${package_packages[@]}" "${hidpi_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" g++-mingw-w64-x86-64-posix "${package_packages[@]}") ;;
+  *) echo "usage: $0 build|test|package" >&2; exit 2 ;;
 esac
 
 missing=()

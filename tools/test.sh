@@ -10,9 +10,14 @@ tools/install-deps.sh test
 jobs=$(nproc)
 
 echo "== build (warnings as errors) =="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3TIDY_WERROR=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_WERROR=ON >/dev/null
 cmake --build build/release -j "$jobs"
 (cd build/release && ctest --output-on-failure -j "$jobs")
+
+echo "== clang Release build (warnings as errors) =="
+CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_WERROR=ON >/dev/null
+cmake --build build/clang -j "$jobs"
+(cd build/clang && ctest --output-on-failure -j "$jobs")
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TIDY_WERROR=ON -DMP3TIDY_SANITIZE=ON >/dev/null
@@ -55,3 +60,6 @@ WINEPREFIX=$PWD/build/windows/wineprefix platform/posix/filesystems_test.sh \
   build/release/app/filesystem_runs_test build/windows/app/filesystem_runs_test.exe || status=$?
 wineserver -k 2>/dev/null || true
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+
+echo "== packages: the .deb and the Windows zip, checked and run as installed =="
+tools/package_test.sh

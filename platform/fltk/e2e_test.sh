@@ -6,9 +6,13 @@
 #
 # Usage: e2e_test.sh SCENARIO
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
-#             wm_close | strip_tags | no_files
+#             wm_close | strip_tags | no_files | folder_argument |
+#             file_argument | command_line | desktop_entry |
+#             choose_folder | choose_folder_cancel | hidpi
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
-# window manager's close request), MP3TIDY_SHOTS (where screenshots go).
+# window manager's close request), MP3TIDY_SHOTS (where screenshots go),
+# MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
+# (the desktop entry whose Exec line starts the program).
 set -euo pipefail
 
 scenario=${1:?usage: $0 SCENARIO}
@@ -63,7 +67,8 @@ display_ready() { [ -s "$work/display" ] && grep -q . "$work/display"; }
 
 start_display() {
   # -displayfd picks a free display number, so parallel runs never collide.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: the X resources (xrdb) outlive the last client.
+  Xvfb -displayfd 3 -screen 0 "$screen_size" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for 20 "the X server" display_ready
   export DISPLAY=":$(head -n1 "$work/display")"
@@ -73,8 +78,10 @@ screenshot() {
   import -window root "$shots/$scenario${1:+-$1}.png" 2>/dev/null
 }
 
+# Starts the program in the directory of files, or, with start_in set, in
+# that directory with the given arguments.
 start_program() {
-  (cd "$dir" && exec "$MP3TIDY") >"$work/program.log" 2>&1 &
+  (cd "${start_in:-$dir}" && exec "$MP3TIDY" "$@") >"$work/program.log" 2>&1 &
   app_pid=$!
 }
 
@@ -199,9 +206,25 @@ open(path, "wb").write(data)
 PYTHON
 }
 
+# In a folder holding "01 - Zugabe.mp3" first: the category EN, the tag
+# option off, Enter; the program renames and ends.
+rename_zugabe() {
+  window=$(find_window "$caption")
+  focus_window "$window"
+  expect_field 16 "01 - Zugabe.mp3"
+  focus_control 53; press space        # EN  Englisch allg.
+  focus_control 69; press space        # ID3-Tag löschen: off
+  expect_field 17 "EN  Zugabe.MP"
+  press Return
+  expect_exit
+}
+
 caption="MP3  -  Dateien umbenennen"
 beatles="03 - the beatles - let it be (live).mp3"
 
+# The HiDPI scenario has the screen a 4K monitor has.
+screen_size=1280x1024x24
+[ "$scenario" = hidpi ] && screen_size=3840x2160x24
 start_display
 
 case "$scenario" in
@@ -359,6 +382,160 @@ case "$scenario" in
     expect_exit
     expect_listing "notes.txt" "folder.mp3"
     expect_unchanged "notes.txt"
+    ;;
+
+  folder_argument | file_argument)
+    # Started elsewhere, with the folder (or one of its MP3 files) as the
+    # argument: the program works in that folder, as if started there.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    mkdir -p "$work/elsewhere"
+    write_mp3 "$work/elsewhere/02 - woanders.mp3" audio
+    start_in=$work/elsewhere
+    if [ "$scenario" = folder_argument ]; then
+      start_program "$dir"
+    else
+      start_program "$dir/01 - Zugabe.mp3"
+    fi
+    rename_zugabe
+    expect_listing "EN  Zugabe.MP" "EN  Beatles -- Let It Be - live.MP"
+    [ "$(cd "$work/elsewhere" && ls)" = "02 - woanders.mp3" ] || fail "the start directory changed"
+    ;;
+
+  command_line)
+    # --help and --version answer on standard output; a call the program
+    # refuses opens no window, changes nothing, and exits with status 2 and
+    # the reason and the usage on standard error.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/notes.txt" audio
+    mkdir "$dir/Album"
+    remember_files
+    run_cli() {
+      local status=0
+      (cd "$dir" && timeout 20 "$MP3TIDY" "$@") >"$work/out" 2>"$work/err" || status=$?
+      echo "$status"
+    }
+    [ "$(run_cli --help)" = 0 ] || fail "--help did not exit 0"
+    head -n1 "$work/out" | grep -q "^Aufruf: mp3tidy" || fail "--help printed: $(cat "$work/out")"
+    [ ! -s "$work/err" ] || fail "--help wrote to standard error"
+    [ "$(run_cli --version)" = 0 ] || fail "--version did not exit 0"
+    grep -qx "mp3tidy ${MP3TIDY_VERSION:-[0-9.]*}" "$work/out" || fail "--version printed: $(cat "$work/out")"
+    for call in "--bunt" "Album|$beatles" "Nirgends" "notes.txt" "--choose-folder|Album|Album"; do
+      IFS='|' read -r -a words <<<"$call"
+      status=$(run_cli "${words[@]}")
+      [ "$status" = 2 ] || fail "«${words[*]}» ended with status $status"
+      [ ! -s "$work/out" ] || fail "«${words[*]}» wrote to standard output"
+      head -n1 "$work/err" | grep -q "^mp3tidy: " || fail "«${words[*]}» gave no reason: $(cat "$work/err")"
+      grep -q "^Aufruf: mp3tidy" "$work/err" || fail "«${words[*]}» printed no usage"
+    done
+    if timeout 2 xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "a window opened"; fi
+    expect_listing "$beatles" "notes.txt" "Album"
+    expect_unchanged "$beatles" "notes.txt"
+    ;;
+
+  desktop_entry)
+    # Started as the desktop starts it when "Open with" is chosen on a
+    # folder: the Exec line of the desktop entry (MP3TIDY_DESKTOP_ENTRY),
+    # with %f the folder, run from the home folder, the program found on the
+    # PATH beside MP3TIDY.
+    : "${MP3TIDY_DESKTOP_ENTRY:?set MP3TIDY_DESKTOP_ENTRY to the desktop entry}"
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    mkdir -p "$work/home"
+    exec_line=$(sed -n 's/^Exec=//p' "$MP3TIDY_DESKTOP_ENTRY" | head -n1)
+    read -r -a words <<<"$exec_line"
+    command=()
+    for word in "${words[@]}"; do
+      case "$word" in
+        %f | %F | %u | %U) command+=("$dir") ;;
+        %*) ;;
+        *) command+=("$word") ;;
+      esac
+    done
+    [ "${command[0]}" = mp3tidy ] || fail "the Exec line starts «${command[0]}»"
+    (cd "$work/home" && PATH="$(dirname "$MP3TIDY"):$PATH" exec "${command[@]}") >"$work/program.log" 2>&1 &
+    app_pid=$!
+    window=$(find_window "$caption")
+    focus_window "$window"
+    expect_field 16 "01 - Zugabe.mp3"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Zugabe.mp3"
+    screenshot
+    press Return
+    expect_exit
+    expect_listing "EN  Zugabe.mp3" "EN  Beatles -- Let It Be - live.mp3"
+    [ -z "$(ls -A "$work/home")" ] || fail "files appeared in the home folder"
+    ;;
+
+  choose_folder | choose_folder_cancel)
+    # Started from the menu: --choose-folder without a folder asks for one
+    # first. The dialog opens on the folder the program starts in. Where GTK
+    # is there FLTK shows GTK's dialog; this test asks FLTK (through its
+    # per-user options) for its own chooser, which is driven the same way on
+    # every machine, and in a sanitizer build too: the folder's name typed,
+    # Enter opens it, Enter takes it. Escape cancels: the program ends
+    # quietly.
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    remember_files
+    mkdir -p "$work/home"
+    mkdir -p "$work/home/.fltk/fltk.org"
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+      >"$work/home/.fltk/fltk.org/fltk.prefs"
+    (cd "$work" && HOME=$work/home exec "$MP3TIDY" --choose-folder) >"$work/program.log" 2>&1 &
+    app_pid=$!
+    chooser=$(find_window "Ordner mit MP3-Dateien")
+    focus_window "$chooser"
+    sleep 0.5
+    screenshot
+    if [ "$scenario" = choose_folder_cancel ]; then
+      press Escape
+      expect_exit
+      if xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "the main window opened"; fi
+      expect_listing "01 - Zugabe.mp3"
+      expect_unchanged "01 - Zugabe.mp3"
+    else
+      xdotool type --delay 30 "files"
+      press Return
+      sleep 0.5
+      press Return
+      rename_zugabe
+      expect_listing "EN  Zugabe.MP"
+    fi
+    ;;
+
+  hidpi)
+    # A desktop at 200 % loads "Xft.dpi: 192" into the X resources: the
+    # window comes up about twice as wide and high as at 96 dpi, and works
+    # as before.
+    write_mp3 "$dir/$beatles" audio
+    start_program
+    window=$(find_window "$caption")
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    width_96=$WIDTH height_96=$HEIGHT
+    focus_window "$window"
+    press Escape
+    expect_exit
+    echo "Xft.dpi: 192" | xrdb -nocpp -merge
+    start_program
+    window=$(find_window "$caption")
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    echo "window at 96 dpi: ${width_96}x${height_96}, at 192 dpi: ${WIDTH}x${HEIGHT}"
+    for pair in "$WIDTH $width_96" "$HEIGHT $height_96"; do
+      read -r big small <<<"$pair"
+      [ $((100 * big)) -ge $((180 * small)) ] && [ $((100 * big)) -le $((220 * small)) ] ||
+        fail "the 192-dpi window is ${WIDTH}x${HEIGHT}, the 96-dpi one ${width_96}x${height_96}"
+    done
+    focus_window "$window"
+    focus_control 53; press space        # EN  Englisch allg.
+    focus_control 68; press space        # Dateityp ändern in 'MP': off
+    focus_control 69; press space        # ID3-Tag löschen: off
+    expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
+    import -window "$window" "$shots/hidpi-window.png" 2>/dev/null || true
+    press Return
+    expect_exit
+    expect_listing "EN  Beatles -- Let It Be - live.mp3"
     ;;
 
   *)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/fltk/desktop_scale.h"
 #include "platform/fltk/fltk_window_metrics.h"
 #include "platform/fltk/icons.h"
 #include "platform/window.h"
@@ -56,7 +57,18 @@ using platform::ControlKind;
 // The stand-in for the dialog font of the original design (a small sans
 // serif): Helvetica maps to the desktop's sans font through fontconfig.
 constexpr Fl_Font kFont = FL_HELVETICA;
-constexpr Fl_Fontsize kFontSize = 11;
+// At 96 dpi; the desktop's scale (Xft.dpi, GDK_SCALE, QT_SCALE_FACTOR)
+// multiplies it, and with it the dialog units and so the whole layout.
+constexpr Fl_Fontsize kBaseFontSize = 11;
+
+// The desktop's scale as found when the display opened: the font size, and
+// the whole number of times each icon pixel is drawn.
+double g_scale = 1;
+Fl_Fontsize g_font_size = kBaseFontSize;
+int g_icon_zoom = 1;
+
+// Pixels of a 96-dpi design at the desktop's scale.
+int Scaled(int pixels) { return static_cast<int>(pixels * g_scale + 0.5); }
 
 // Each 0x01 byte of a text (the progress bar) is drawn as a solid block two
 // dialog units wide, so a full bar of 226 blocks fills its 459-unit field.
@@ -133,7 +145,7 @@ class TextLabel : public Fl_Box {
     const int height = h() - 2 * inset;
     if (width <= 0 || height <= 0) return;
     fl_push_clip(left, top, width, height);
-    fl_font(kFont, kFontSize);
+    fl_font(kFont, g_font_size);
     fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
     int text_x = left;
     if (kind_ == ControlKind::SunkenRightLabel) text_x = left + width - LabelTextWidth(text_);
@@ -161,7 +173,7 @@ class GroupFrame : public Fl_Box {
 
  protected:
   void draw() override {
-    fl_font(kFont, kFontSize);
+    fl_font(kFont, g_font_size);
     const int half = fl_height() / 2;
     draw_box(FL_ENGRAVED_FRAME, x(), y() + half, w(), std::max(0, h() - half), color());
     if (text_.empty()) return;
@@ -293,6 +305,9 @@ void OpenDisplay() {
   Session& s = S();
   if (s.display_open) return;
   fl_open_display();
+  g_scale = fltk_window::DesktopScale();
+  g_font_size = static_cast<Fl_Fontsize>(kBaseFontSize * g_scale + 0.5);
+  g_icon_zoom = std::max(1, static_cast<int>(g_scale + 0.5));
   Fl::visible_focus(1);
   Fl::event_dispatch(DispatchEvent);
   s.display_open = true;
@@ -300,7 +315,7 @@ void OpenDisplay() {
 
 void ApplyFont(Fl_Widget* widget) {
   widget->labelfont(kFont);
-  widget->labelsize(kFontSize);
+  widget->labelsize(g_font_size);
 }
 
 // The error icon of message boxes: a red disc with a white cross.
@@ -358,7 +373,7 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   Session& s = S();
   if (s.exists) return;
   OpenDisplay();
-  g_base = fltk_window::MeasureDialogBase(kFont, kFontSize);
+  g_base = fltk_window::MeasureDialogBase(kFont, g_font_size);
   const int width = fltk_window::DuToPixelsX(g_base, width_du);
   const int height = fltk_window::DuToPixelsY(g_base, height_du);
   int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -398,7 +413,7 @@ void AddControl(ControlKind kind, int id, const std::string& text, int x, int y,
     case ControlKind::TextBox: {
       auto* input = new TextBox(px, py, pw, ph);
       input->textfont(kFont);
-      input->textsize(kFontSize);
+      input->textsize(g_font_size);
       input->value(utf8.c_str());
       input->position(0);
       input->when(FL_WHEN_NEVER);
@@ -426,7 +441,7 @@ void AddControl(ControlKind kind, int id, const std::string& text, int x, int y,
       auto* box = new Fl_Box(px, py, pw, ph);
       box->box(FL_FLAT_BOX);
       box->clear_visible_focus();
-      if (Fl_Pixmap* icon = fltk_window::FindIcon(text)) {
+      if (Fl_Image* icon = fltk_window::FindIconAt(text, g_icon_zoom)) {
         box->image(icon);
         box->size(icon->w(), icon->h());
       }
@@ -521,7 +536,7 @@ void SetControlImage(int id, const std::string& name) {
   Control* c = FindControl(id);
   if (c == nullptr || c->kind != ControlKind::Image) return;
   Fl_Widget* box = c->widget;
-  Fl_Pixmap* icon = fltk_window::FindIcon(name);
+  Fl_Image* icon = fltk_window::FindIconAt(name, g_icon_zoom);
   if (icon == nullptr) return;  // a missing icon leaves the control as it is
   if (box->image() == icon) return;
   S().window->damage(FL_DAMAGE_ALL, box->x(), box->y(), box->w(), box->h());
@@ -537,11 +552,11 @@ void ShowError(const std::string& text, const std::string& caption) {
   OpenDisplay();
   const std::string utf8_text = Cp1252ToUtf8(text);
   const std::string utf8_caption = Cp1252ToUtf8(caption);
-  fl_font(kFont, kFontSize);
-  const int margin = 16;
-  const int icon = 32;
+  fl_font(kFont, g_font_size);
+  const int margin = Scaled(16);
+  const int icon = Scaled(32);
   const int text_width = static_cast<int>(fl_width(utf8_text.c_str())) + 4;
-  const int button_w = 88, button_h = 26;
+  const int button_w = Scaled(88), button_h = Scaled(26);
   const int width = std::max(margin * 3 + icon + text_width, 2 * margin + button_w);
   const int height = margin * 3 + icon + button_h;
   MessageBox box(width, height, utf8_caption, utf8_text);

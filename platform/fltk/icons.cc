@@ -2,7 +2,11 @@
 
 #include <strings.h>
 
+#include <FL/Fl_Image.H>
 #include <FL/Fl_Pixmap.H>
+
+#include <map>
+#include <utility>
 
 // The images are plain XPM sources, shared with the Windows resources.
 #include "resources/haken_gr.xpm"
@@ -30,6 +34,21 @@ Fl_Pixmap* FindIcon(const std::string& name) {
     return icon.pixmap;
   }
   return nullptr;
+}
+
+Fl_Image* FindIconAt(const std::string& name, int zoom) {
+  Fl_Pixmap* icon = FindIcon(name);
+  if (icon == nullptr || zoom <= 1) return icon;
+  static std::map<std::pair<Fl_Pixmap*, int>, Fl_Image*> zoomed;
+  Fl_Image*& image = zoomed[{icon, zoom}];
+  if (image == nullptr) {
+    // The pixmap's pixels with their transparency, then each repeated
+    // zoom x zoom times (FLTK copies an RGB image by taking the nearest
+    // pixel, so nothing is blurred).
+    Fl_RGB_Image pixels(icon);
+    image = pixels.copy(icon->w() * zoom, icon->h() * zoom);
+  }
+  return image;
 }
 
 }  // namespace fltk_window

@@ -7,7 +7,8 @@
 #        wine_e2e_test.sh SCENARIO WORK PROGRAM
 #   WORK     a directory of the build tree (Wine prefix, screenshots, runs)
 #   PROGRAM  mp3tidy.exe
-#   SCENARIO rename | escape | close | delete-tag | empty
+#   SCENARIO rename | escape | close | delete-tag | empty | folder-argument |
+#            bad-call
 #
 # Where Wine differs from Windows:
 # - Xvfb runs no window manager, so the window has no caption bar and no close
@@ -111,7 +112,7 @@ snapshot() { (cd "$run/files" && find . -type f -printf '%P\n' | LC_ALL=C sort |
 # ---- driving the program --------------------------------------------------
 
 start_program() {
-  "$wine" "$program" >"$run/program.log" 2>&1 &
+  "$wine" "$program" "$@" >"$run/program.log" 2>&1 &
   program_pid=$!
 }
 
@@ -122,8 +123,11 @@ wait_program_end() {
   local status=0
   wait "$program_pid" || status=$?
   program_pid=""
-  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+  [ "$status" -eq "${1:-0}" ] || fail "the program ended with status $status"
 }
+
+# The Windows spelling of a Unix path: Wine's drive Z: is the root.
+windows_path() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 window=""
 find_window() {
@@ -271,6 +275,41 @@ case "$scenario" in
     xdotool key Return
     wait_program_end
     [ "$(ls -A)" = notes.txt ] || fail "files appeared: $(ls -A)"
+    ;;
+  folder-argument)
+    # Started in another folder with this folder as its argument (as when a
+    # folder is dropped onto mp3tidy.exe): it works here.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    mkdir -p "$run/elsewhere"
+    printf 'other' >"$run/elsewhere/other - song.mp3"
+    cd "$run/elsewhere"
+    start_program "$(windows_path "$run/files")"
+    wait_main_window
+    expect_field old_name "03 - the beatles - let it be (live).mp3"
+    click_delete_tag
+    click_category_en
+    expect_field new_name "EN  Beatles -- Let It Be - live.MP"
+    click_artist
+    xdotool key Return
+    wait_program_end
+    [ "$(ls "$run/files")" = "EN  Beatles -- Let It Be - live.MP" ] || fail "after the rename: $(ls "$run/files")"
+    [ "$(ls "$run/elsewhere")" = "other - song.mp3" ] || fail "the start folder changed: $(ls "$run/elsewhere")"
+    ;;
+  bad-call)
+    # An unknown option: a message box with the reason and the usage, no
+    # main window, nothing touched, exit status 2.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    before=$(snapshot)
+    start_program --bunt
+    wait_for 60 "the message box" find_window "^mp3tidy$"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 0.5
+    screenshot usage-box "$WIDTH" "$HEIGHT" "$X" "$Y"
+    if xdotool search --onlyvisible --name "MP3  -  Dateien umbenennen" >/dev/null 2>&1; then fail "the main window opened"; fi
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) click 1
+    xdotool key Return
+    wait_program_end 2
+    [ "$(snapshot)" = "$before" ] || fail "files changed: $(ls)"
     ;;
   *)
     fail "unknown scenario"

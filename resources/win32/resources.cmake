@@ -30,7 +30,9 @@ function(mp3tidy_add_win32_resources target)
     DEPENDS ${files} ${MP3TIDY_WIN32_RESOURCE_DIR}/xpm_icons.cmake
     COMMENT "Making the icon resources from the XPM images"
     VERBATIM)
-  set(MP3TIDY_MANIFEST ${MP3TIDY_WIN32_RESOURCE_DIR}/mp3tidy.manifest)
+  # The manifest names the program's version too.
+  set(MP3TIDY_MANIFEST ${out}/mp3tidy.manifest)
+  configure_file(${MP3TIDY_WIN32_RESOURCE_DIR}/mp3tidy.manifest.in ${MP3TIDY_MANIFEST} @ONLY)
   configure_file(${MP3TIDY_WIN32_RESOURCE_DIR}/mp3tidy.rc.in ${out}/mp3tidy.rc @ONLY)
   set_source_files_properties(${out}/mp3tidy.rc PROPERTIES
     OBJECT_DEPENDS "${out}/icons.rc;${MP3TIDY_MANIFEST}")

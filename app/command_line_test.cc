@@ -1,0 +1,201 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "mp3tidy_version.h"
+#include "platform/headless/headless_folder.h"
+#include "platform/start.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Args = std::vector<std::string>;
+
+// A UTF-8 path as the platform layer takes it.
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+void Touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "audio"; }
+
+TEST(ReadCommandLineTest, NoArgumentRunsInTheCurrentDirectory) {
+  const StartRequest request = ReadCommandLine({});
+  EXPECT_EQ(request.action, StartAction::Run);
+  EXPECT_EQ(request.path, "");
+}
+
+TEST(ReadCommandLineTest, OnePathIsTheFolderToRunIn) {
+  const StartRequest request = ReadCommandLine({"Musik/Album"});
+  EXPECT_EQ(request.action, StartAction::Run);
+  EXPECT_EQ(request.path, "Musik/Album");
+}
+
+TEST(ReadCommandLineTest, HelpAndVersion) {
+  EXPECT_EQ(ReadCommandLine({"--help"}).action, StartAction::Help);
+  EXPECT_EQ(ReadCommandLine({"-h"}).action, StartAction::Help);
+  EXPECT_EQ(ReadCommandLine({"--version"}).action, StartAction::Version);
+}
+
+TEST(ReadCommandLineTest, ChooseFolderWithAndWithoutAFolder) {
+  EXPECT_EQ(ReadCommandLine({"--choose-folder"}).action, StartAction::ChooseFolder);
+  EXPECT_EQ(ReadCommandLine({"--choose-folder"}).path, "");
+  const StartRequest request = ReadCommandLine({"--choose-folder", "/home/a/Musik"});
+  EXPECT_EQ(request.action, StartAction::ChooseFolder);
+  EXPECT_EQ(request.path, "/home/a/Musik");
+}
+
+TEST(ReadCommandLineTest, DoubleDashEndsTheOptions) {
+  const StartRequest request = ReadCommandLine({"--", "-Album-"});
+  EXPECT_EQ(request.action, StartAction::Run);
+  EXPECT_EQ(request.path, "-Album-");
+  EXPECT_EQ(ReadCommandLine({"-"}).path, "-");
+}
+
+TEST(ReadCommandLineTest, RefusesUnknownOptionsTwoPathsAndEmptyPaths) {
+  const StartRequest unknown = ReadCommandLine({"--verbose"});
+  EXPECT_EQ(unknown.action, StartAction::Refuse);
+  EXPECT_NE(unknown.reason.find("--verbose"), std::string::npos);
+  EXPECT_EQ(ReadCommandLine({"a", "b"}).action, StartAction::Refuse);
+  EXPECT_EQ(ReadCommandLine({"--choose-folder", "a", "b"}).action, StartAction::Refuse);
+  EXPECT_EQ(ReadCommandLine({""}).action, StartAction::Refuse);
+  EXPECT_EQ(ReadCommandLine({"-x", "--help"}).action, StartAction::Refuse);
+}
+
+class FollowCommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { headless::SetChosenFolder(""); }
+  fs::path Here() const { return fs::current_path(); }
+  void ExpectIn(const fs::path& folder) const { EXPECT_TRUE(fs::equivalent(Here(), folder)) << Here(); }
+  void ExpectRefused(const StartOutcome& outcome, const std::string& fragment) const {
+    EXPECT_FALSE(outcome.run);
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.text.rfind("mp3tidy: ", 0), 0u) << outcome.text;
+    EXPECT_NE(outcome.text.find(fragment), std::string::npos) << outcome.text;
+    EXPECT_NE(outcome.text.find(UsageText()), std::string::npos) << outcome.text;
+    ExpectIn(dir_.path());
+  }
+
+  testing_support::ScopedWorkDir dir_;
+};
+
+TEST_F(FollowCommandLineTest, NoArgumentRunsWhereItStands) {
+  const StartOutcome outcome = FollowCommandLine({});
+  EXPECT_TRUE(outcome.run);
+  EXPECT_EQ(outcome.text, "");
+  ExpectIn(dir_.path());
+}
+
+TEST_F(FollowCommandLineTest, AFolderBecomesTheCurrentDirectory) {
+  const fs::path album = dir_.path() / fs::path(u8"Musik") / fs::path(u8"Ärzte - Album");
+  fs::create_directories(album);
+  fs::current_path(fs::temp_directory_path());
+  const StartOutcome outcome = FollowCommandLine({Utf8(album)});
+  EXPECT_TRUE(outcome.run);
+  EXPECT_EQ(outcome.text, "");
+  ExpectIn(album);
+  fs::current_path(dir_.path());
+}
+
+TEST_F(FollowCommandLineTest, ARelativeFolder) {
+  fs::create_directories(dir_.path() / "Album");
+  EXPECT_TRUE(FollowCommandLine({"Album"}).run);
+  ExpectIn(dir_.path() / "Album");
+}
+
+TEST_F(FollowCommandLineTest, AnMp3FileMeansItsFolder) {
+  const fs::path album = dir_.path() / "Album";
+  fs::create_directories(album);
+  Touch(album / "01 - Song.MP3");
+  EXPECT_TRUE(FollowCommandLine({Utf8(album / "01 - Song.MP3")}).run);
+  ExpectIn(album);
+}
+
+TEST_F(FollowCommandLineTest, AnMp3FileGivenByItsBareName) {
+  Touch("song.mp3");
+  EXPECT_TRUE(FollowCommandLine({"song.mp3"}).run);
+  ExpectIn(dir_.path());
+}
+
+TEST_F(FollowCommandLineTest, RefusesAFileThatIsNoMp3) {
+  Touch("notes.txt");
+  ExpectRefused(FollowCommandLine({"notes.txt"}), "notes.txt");
+}
+
+TEST_F(FollowCommandLineTest, RefusesAPathThatDoesNotExist) {
+  ExpectRefused(FollowCommandLine({"Nirgends"}), "Nirgends");
+  Touch("file.mp3");
+  ExpectRefused(FollowCommandLine({Utf8(dir_.path() / "file.mp3" / "sub")}), "sub");
+}
+
+TEST_F(FollowCommandLineTest, RefusesTwoPathsAndUnknownOptions) {
+  fs::create_directories(dir_.path() / "A");
+  fs::create_directories(dir_.path() / "B");
+  ExpectRefused(FollowCommandLine({"A", "B"}), "2 Pfade");
+  ExpectRefused(FollowCommandLine({"--bunt", "A"}), "--bunt");
+}
+
+TEST_F(FollowCommandLineTest, HelpAndVersionAreShownAndEndTheProgram) {
+  const StartOutcome help = FollowCommandLine({"--help"});
+  EXPECT_FALSE(help.run);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_FALSE(help.error);
+  EXPECT_EQ(help.text, UsageText());
+  EXPECT_EQ(help.text.rfind("Aufruf: mp3tidy", 0), 0u);
+  const StartOutcome version = FollowCommandLine({"--version"});
+  EXPECT_FALSE(version.run);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.text, std::string("mp3tidy ") + MP3TIDY_VERSION + "\n");
+  ExpectIn(dir_.path());
+}
+
+TEST_F(FollowCommandLineTest, ChooseFolderAsksWhenNoFolderIsGiven) {
+  const fs::path album = dir_.path() / "Album";
+  fs::create_directories(album);
+  headless::SetChosenFolder(Utf8(album));
+  const int shown = headless::FolderDialogsShown();
+  EXPECT_TRUE(FollowCommandLine({"--choose-folder"}).run);
+  EXPECT_EQ(headless::FolderDialogsShown(), shown + 1);
+  ExpectIn(album);
+}
+
+TEST_F(FollowCommandLineTest, ChooseFolderCancelledEndsQuietly) {
+  const int shown = headless::FolderDialogsShown();
+  const StartOutcome outcome = FollowCommandLine({"--choose-folder"});
+  EXPECT_EQ(headless::FolderDialogsShown(), shown + 1);
+  EXPECT_FALSE(outcome.run);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.text, "");
+  ExpectIn(dir_.path());
+}
+
+TEST_F(FollowCommandLineTest, ChooseFolderTakesTheFolderGivenWithoutAsking) {
+  const fs::path album = dir_.path() / "Album";
+  fs::create_directories(album);
+  headless::SetChosenFolder(Utf8(dir_.path()));
+  const int shown = headless::FolderDialogsShown();
+  EXPECT_TRUE(FollowCommandLine({"--choose-folder", Utf8(album)}).run);
+  EXPECT_EQ(headless::FolderDialogsShown(), shown);
+  ExpectIn(album);
+}
+
+TEST(FolderOfPathTest, FolderOfAFile) {
+  EXPECT_EQ(platform::FolderOfPath("song.mp3"), ".");
+  EXPECT_EQ(platform::FolderOfPath("a/b/song.mp3"), "a/b");
+  EXPECT_EQ(platform::FolderOfPath("a//song.mp3"), "a");
+  EXPECT_EQ(platform::FolderOfPath("/song.mp3"), "/");
+#ifdef _WIN32
+  EXPECT_EQ(platform::FolderOfPath("C:\\Musik\\song.mp3"), "C:\\Musik");
+  EXPECT_EQ(platform::FolderOfPath("C:\\song.mp3"), "C:\\");
+  EXPECT_EQ(platform::FolderOfPath("C:song.mp3"), "C:");
+  EXPECT_EQ(platform::FolderOfPath("\\\\server\\share\\song.mp3"), "\\\\server\\share");
+#endif
+}
+
+}  // namespace

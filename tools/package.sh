@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the packages of the version that CMakeLists.txt's project() names:
+#   dist/mp3tidy_<version>_amd64.deb   the Linux program for Debian 12 and
+#                                      later (CPack; dependencies worked out
+#                                      by dpkg-shlibdeps)
+#   dist/mp3tidy-<version>-win64.zip   mp3tidy.exe (self-contained), the
+#                                      README as text and the licence
+# Usage: tools/package.sh [deb|zip|all]   (default: all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+case "$what" in deb | zip | all) ;; *) echo "usage: $0 [deb|zip|all]" >&2; exit 2 ;; esac
+tools/install-deps.sh package
+
+version=$(sed -n 's/^project(mp3tidy VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+jobs=$(nproc)
+mkdir -p dist
+
+if [ "$what" != zip ]; then
+  echo "== dist/mp3tidy_${version}_amd64.deb =="
+  # Debian's own build flags: hardening (stack protector, fortified calls,
+  # read-only relocations, immediate binding) as in every Debian package.
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+  ldflags=$(dpkg-buildflags --get LDFLAGS)
+  cmake -S . -B build/package-deb -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_TESTS=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
+  cmake --build build/package-deb -j "$jobs"
+  rm -f build/package-deb/*.deb
+  (cd build/package-deb && cpack -G DEB >/dev/null)
+  cp "build/package-deb/mp3tidy_${version}_amd64.deb" dist/
+fi
+
+if [ "$what" != deb ]; then
+  echo "== dist/mp3tidy-${version}-win64.zip =="
+  cmake -S . -B build/package-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+  cmake --build build/package-win -j "$jobs" --target mp3tidy
+  stage=build/package-win/zip
+  rm -rf "$stage"
+  mkdir -p "$stage"
+  x86_64-w64-mingw32-strip -o "$stage/mp3tidy.exe" build/package-win/platform/win32/mp3tidy.exe
+  # Text files with Windows line ends, for any editor there.
+  sed 's/$/\r/' README.md >"$stage/README.txt"
+  sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+  zip_file=$PWD/dist/mp3tidy-${version}-win64.zip
+  rm -f "$zip_file"
+  (cd "$stage" && zip -q -X -9 "$zip_file" mp3tidy.exe README.txt LICENSE.txt)
+fi
+ls -l dist/
