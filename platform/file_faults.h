@@ -26,4 +26,8 @@ using FileFaultHook = FileFault (*)(const char* call);
 // nullptr: no hook (the default).
 void SetFileFaultHook(FileFaultHook hook);
 
+// For the platforms' call tables: what the hook says of the call about to be
+// made (None without a hook).
+FileFault AskFileFaultHook(const char* call);
+
 }  // namespace platform

@@ -13,13 +13,10 @@
 namespace platform {
 namespace {
 
-FileFaultHook g_hook = nullptr;
-
 // Whether the hook wants this call to fail; if so errno is set to the
 // fault's code.
 bool Faulted(const char* call) {
-  if (g_hook == nullptr) return false;
-  switch (g_hook(call)) {
+  switch (AskFileFaultHook(call)) {
     case FileFault::None: return false;
     case FileFault::DiskFull: errno = ENOSPC; return true;
     case FileFault::AccessDenied: errno = EACCES; return true;
@@ -87,8 +84,6 @@ constexpr posix::Calls kReal = {Open,   Close,  Pread,      Write,     CopyFileR
                                 Linkat, Renameat2, Rename,  Unlink};
 
 }  // namespace
-
-void SetFileFaultHook(FileFaultHook hook) { g_hook = hook; }
 
 namespace posix {
 

@@ -5,13 +5,10 @@
 namespace platform {
 namespace {
 
-FileFaultHook g_hook = nullptr;
-
 // Whether the hook wants this call to fail; if so the thread's last error
 // is the fault's code.
 bool Faulted(const char* call) {
-  if (g_hook == nullptr) return false;
-  switch (g_hook(call)) {
+  switch (AskFileFaultHook(call)) {
     case FileFault::None: return false;
     case FileFault::DiskFull: SetLastError(ERROR_DISK_FULL); return true;
     case FileFault::AccessDenied: SetLastError(ERROR_ACCESS_DENIED); return true;
@@ -73,8 +70,6 @@ constexpr win32::Calls kReal = {CheckedCreateFileW,
                                 CheckedMoveFileW};
 
 }  // namespace
-
-void SetFileFaultHook(FileFaultHook hook) { g_hook = hook; }
 
 namespace win32 {
 
