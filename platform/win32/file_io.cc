@@ -116,6 +116,11 @@ void DiscardOutput(Output* out) {
 
 // Takes back the removal mark and gives the file its final attributes.
 bool KeepOutput(const Output& out, DWORD attributes) {
+  // Only the attributes a file can be given; compression, encryption and
+  // the like belong to how it is stored.
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+  attributes &= kSettable;
   FILE_BASIC_INFO basic = {};  // zero times: left as they are
   basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   return win32::MarkForRemoval(out.handle, false) &&
@@ -136,6 +141,11 @@ bool PublishNew(Output* out, const std::wstring& target) {
 // differs from ours (which needs a privilege; without it the rewrite is
 // dropped rather than hand the file to another owner).
 bool CopySecurity(HANDLE source, HANDLE output) {
+  // FAT and exFAT keep no access rights: there is nothing to give.
+  DWORD volume_flags = 0;
+  if (GetVolumeInformationByHandleW(source, nullptr, 0, nullptr, nullptr, &volume_flags, nullptr, 0) &&
+      (volume_flags & FILE_PERSISTENT_ACLS) == 0)
+    return true;
   PSID source_owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR source_descriptor = nullptr;
