@@ -54,8 +54,8 @@ namespace {
 using fltk_window::DialogBase;
 using platform::ControlKind;
 
-// The stand-in for the dialog font of the original design (a small sans
-// serif): Helvetica maps to the desktop's sans font through fontconfig.
+// The window font, a small sans serif like a Windows dialog's: Helvetica
+// maps to the desktop's sans font through fontconfig.
 constexpr Fl_Font kFont = FL_HELVETICA;
 // At 96 dpi; the desktop's scale (Xft.dpi, GDK_SCALE, QT_SCALE_FACTOR)
 // multiplies it, and with it the dialog units and so the whole layout.
