@@ -111,7 +111,8 @@ enc_seed("utf16_undefined_five", 2, "\x81\x8d\x8f\x90\x9d\x80\x9f".encode("utf-1
 for i, text in enumerate([b"", b"3", b"2.5", b"3,5", b"1.5", b".5", b"-1", b"-4", b"99", b"1e3", b"3e9",
                           b"-2147483649", b"2147483646", b"  \t\n+7", b"\r5", b"&H7FFFFFFF", b"&hff", b"&B101",
                           b"&O17", b"&Q17", b"&17", b"&", b"1D2", b"1e-400", b"1e400",
-                          b"0.000000000000000000000001e30", b"-0", b"abc", b"&HFFFFFFFFFFFFFFFFFFFFFFFFFFFF"]):
+                          b"0.000000000000000000000001e30", b"-0", b"abc", b"&HFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+                          b"-3e9", b"&H1F ", b"&B102", b"5.e1", b"1d+2x"]):
     write("delete_count", "count_%02d" % i, text)
 
 # --- dictionaries
