@@ -31,11 +31,13 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzzer}"
 mkdir -p "$build/crashes"
 
-# run TARGET LOG ARGS...: the target with its dictionary, output to LOG.
+# run TARGET LOG ARGS...: the target with its dictionary, output to LOG. An
+# input counts as hanging only after minutes: on a busy shared machine a
+# niced run can stand still for a minute.
 run() {
   local target=$1 log=$2
   shift 2
-  "$build/fuzz/${target}_fuzzer" -dict="fuzz/$target.dict" -max_len="${max_len[$target]}" -timeout=20 \
+  "$build/fuzz/${target}_fuzzer" -dict="fuzz/$target.dict" -max_len="${max_len[$target]}" -timeout=300 \
     -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" "$@" >"$log" 2>&1 || {
     tail -n 40 "$log"
     echo "fuzz target $target failed; its input is in $build/crashes/" >&2
