@@ -84,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            "0123456789012345678901234567890123456789012345678901234567890123456789"
                            "0123456789012345678901234567890123456789012345678901234567890123456789.mp3"}) {
     const Text expected = ComputeNewNameRowByRow(name, options);
-    if (ComputeNewNameView(name, prepared, buffers) != expected) fuzz::Fail("the chains cut different lengths");
+    if (ComputeNewNameView(name, prepared, buffers) != expected) {
+      std::fprintf(stderr, "count '%s'\n", fuzz::Escaped(text).c_str());
+      fuzz::Fail("the chains cut different lengths");
+    }
   }
   return 0;
 }

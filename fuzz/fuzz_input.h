@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace fuzz {
@@ -39,6 +40,22 @@ class Input {
  private:
   std::string_view rest_;
 };
+
+// A text for a report: printable ASCII as it is, other bytes as \xNN.
+inline std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
 
 // A broken promise: say what and stop, so that the fuzzer keeps the input.
 [[noreturn]] inline void Fail(const char* what) {

@@ -17,7 +17,8 @@
 namespace {
 
 [[noreturn]] void Mismatch(const char* stage, const Text& name, const Text& fast, const Text& slow) {
-  std::fprintf(stderr, "name '%s'\nfast '%s'\nrow by row '%s'\n", name.c_str(), fast.c_str(), slow.c_str());
+  std::fprintf(stderr, "name '%s'\nfast '%s'\nrow by row '%s'\n", fuzz::Escaped(name).c_str(),
+               fuzz::Escaped(fast).c_str(), fuzz::Escaped(slow).c_str());
   fuzz::Fail(stage);
 }
 
