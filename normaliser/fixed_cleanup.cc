@@ -102,6 +102,8 @@ bool HasBracket(const Text& name) { return name.find('[') != Text::npos; }
 bool HasBracket(const RoomyText& name) {
   const std::size_t n = name.size();
   if (n <= byte_classes::kBlockBytes) return byte_classes::HasByteInRoom(name.data(), n, '[');
+  // Not reached from the name chain: its short way hands names of more than
+  // kShortNameMax (= kBlockBytes) bytes to the general way before clean-up.
   return std::string_view(name).find('[') != std::string_view::npos;
 }
 

@@ -31,7 +31,8 @@ std::string_view CutLeading(std::string_view name, const PreparedOptions& prepar
 // four bytes). `first_byte_before` says whether the first of those bytes
 // occurs before them; without it (the usual case) the four at the end are
 // the only occurrence. False, with the name unchanged, when the result could
-// outgrow `capacity`.
+// outgrow `capacity` (only the short way has a bound; the general way passes
+// Text::npos).
 template <typename Buffer>
 bool EditTail(Buffer& work, const RenameOptions& options, bool first_byte_before, std::size_t capacity, Text& insert,
               Buffer& spare) {

@@ -278,6 +278,77 @@ TEST(ComputeNewNameTest, ExtensionEditWithEarlierCopiesOfTheLastFourBytes) {
   }
 }
 
+// Option edits on names either way: over 128 bytes (the general way from
+// the start), and short names the short way hands over to the general one
+// (a suffix text too long for its room, an artist prefix too long for its
+// padding) or keeps (a "[" brought in by the suffix text). Deleted counts
+// cut long names down to a few bytes or, outside 32 bits, to nothing.
+TEST(ComputeNewNameTest, OptionEditsOnLongNamesAndWhereTheShortWayGivesUp) {
+  Text long_copies;
+  for (int k = 0; k < 11; ++k) long_copies += "Mix.mp3 Teil ";
+  long_copies += "2.mp3";
+  Text long_tagged = "03 - the beatles - ";
+  while (long_tagged.size() < 190) long_tagged += "let it be (live) [mp3city] - ";
+  long_tagged += "x.mp3";
+  Text all_copies;
+  for (int k = 0; k < 40; ++k) all_copies += ".mp3";
+  Text short_copies;
+  for (int k = 0; k < 6; ++k) short_copies += "ab.mp3";
+  const Text names[] = {long_copies, long_tagged, all_copies, short_copies, "07 Lindenbande - Sommerwind.mp3", "ab"};
+
+  const Text suffix_beyond_room(100, 'S');
+  const Text suffix_past_short_max = Text(150, 'x') + "[" + Text(150, 'y');
+  const Text long_artist = "Ab Cd -- Ef " + Text(70, 'g');
+  const std::array<RenameOptions, 14> options = {
+      Options("", "", 1, 0, "X"),
+      Options("EN  ", "", 0, 0, suffix_beyond_room.c_str()),
+      Options("", "", 0, 1, suffix_past_short_max.c_str()),
+      Options("DE  ", "", 0, 0, " [mp3city]"),
+      Options("", "", 1, 0, "", "MP"),
+      Options("XX  ", "", 0, 0, " (neu)", " "),
+      Options("", "", 0, 0, "X", "", "-2"),
+      Options("EN  ", "", 1, 0, "", "", "-3e9"),
+      Options("", "", 0, 0, "", "", "3e9"),
+      Options("", "", 0, 0, "", "", "&HFFFFFFFF"),
+      Options("", "", 0, 0, "", "", "-2147483649"),
+      Options("", "", 1, 0, "", "", "2.5"),
+      Options("EN  ", long_artist.c_str()),
+      Options("SO  ", long_artist.c_str(), 1, 1, " (Live)", "e", "1"),
+  };
+  NameBuffers buffers;
+  Text into;
+  for (const Text& name : names) {
+    for (const RenameOptions& o : options) {
+      ComputeNewNameInto(name, o, buffers, into);
+      EXPECT_EQ(into, ComputeNewNameRowByRow(name, o))
+          << "'" << name << "' suffix '" << o.Suffix << "' delete '" << o.DeleteText << "' count '" << o.DeleteCount
+          << "' artist '" << o.ArtistPrefix << "'";
+    }
+  }
+}
+
+// The rule scan keeps a short list of the places where a row may start and,
+// once the list is full, checks every place after the first that does not
+// fit. Names with more such places than the list holds, the last of them in
+// the few bytes the scan takes one at a time or tests against the end.
+TEST(ComputeNewNameTest, MorePlacesWhereRowsMayStartThanTheScanLists) {
+  NameBuffers buffers;
+  Text into;
+  const RenameOptions o = Options("EN  ");
+  for (std::size_t places = 31; places <= 34; ++places) {
+    for (std::size_t length = 129; length <= 145; ++length) {
+      for (std::size_t from_end = 1; from_end <= 9; ++from_end) {
+        // "_" starts a clean-up row; "x" starts none.
+        Text name = Text(100, 'x') + Text(places, '_');
+        name.resize(length, 'x');
+        name[length - from_end] = '_';
+        ComputeNewNameInto(name, o, buffers, into);
+        ASSERT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "'";
+      }
+    }
+  }
+}
+
 TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
   const std::vector<Text> names = GenerateNames(99, 2000);
   const RenameOptions options = Options("EN  ", "Dj_Bobo", 1, 1, " (neu)");

@@ -125,6 +125,8 @@ std::size_t FindText(std::string_view text, std::string_view search, std::size_t
         if (MatchesAt(t + j + tested, f + tested, k - tested)) return j;
       }
     } else if (fits != 0) {
+      // Big-endian processors only: no build here runs this branch (the
+      // portable build is tested on x86-64 too, which is little-endian).
       for (std::size_t j = i; j < i + 8; ++j)
         if (MatchesAt(t + j, f, k)) return j;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a purpose needs, only those missing.
-# Usage: tools/install-deps.sh build|test|package
+# Usage: tools/install-deps.sh build|test|package|fuzz
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev
@@ -23,13 +23,17 @@ clang_packages=(clang)
 package_packages=(dpkg-dev file zip unzip lintian desktop-file-utils appstream man-db)
 # The HiDPI test loads Xft.dpi into the X resources with xrdb.
 hidpi_packages=(x11-xserver-utils)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtimes, and
+# llvm-cov for the coverage report.
+fuzz_packages=(clang-14 libclang-rt-14-dev llvm-14)
 
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;
   test) wanted=("${build_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}" "${clang_packages[@]}"
-              "${package_packages[@]}" "${hidpi_packages[@]}") ;;
+              "${package_packages[@]}" "${hidpi_packages[@]}" "${fuzz_packages[@]}") ;;
   package) wanted=("${build_packages[@]}" g++-mingw-w64-x86-64-posix "${package_packages[@]}") ;;
-  *) echo "usage: $0 build|test|package" >&2; exit 2 ;;
+  fuzz) wanted=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+  *) echo "usage: $0 build|test|package|fuzz" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds with warnings as errors and runs every
-# test; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test again; last, cross-builds the Windows program with
-# mingw-w64 and runs its tests, end-to-end ones included, under Wine.
+# Installs what the tests need, builds with warnings as errors (GCC and clang)
+# and runs every test; then builds again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test again; runs the fuzz targets
+# over their seed corpora and a fixed number of new inputs; cross-builds the
+# Windows program with mingw-w64 and runs its tests, end-to-end ones
+# included, under Wine; runs the folder runs on mounted exFAT and NTFS
+# images; last, builds the packages and tests them as installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh test
@@ -23,6 +26,9 @@ echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TIDY_WERROR=ON -DMP3TIDY_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 (cd build/sanitize && ctest --output-on-failure -j "$jobs")
+
+echo "== fuzz targets: every seed input plus a fixed number of new ones =="
+tools/fuzz.sh --regression
 
 echo "== Windows program: cross-built with mingw-w64, tested under Wine =="
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
