@@ -17,7 +17,10 @@ const char* const WindowCaption = "  MP3  -  Dateien umbenennen  -  mp3tidy 1.0,
 
 namespace {
 
+// Enough single steps of the message loop for a new window to be mapped and
+// drawn before the scan, which may take a while in a large folder.
 constexpr int kStartupPumps = 55;
+// The progress bar's length in blocks: what fits its field.
 constexpr std::int32_t kProgressBarLength = 226;
 
 void ReadOptions(RenameOptions& options) {
@@ -138,6 +141,8 @@ int RunProgram() {
       platform::SetControlText(kNewNameHeadingId, "aktueller Titel neu ...");
       platform::SetControlText(kNewNameFieldId, NewName);
       Pump();
+      // "bearbeit:" is the program's exact text (the field starts out as
+      // "bearbeitet: ..."); users' scripts and screenshots know it as it is.
       platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
       Pump();
       platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));

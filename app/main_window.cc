@@ -45,6 +45,8 @@ const std::array<ControlRow, 47> MainWindowControls = {{
     {kLabel, kFreeSpaceLabelId, nullptr, 365, 20, 45, 10, 0, kNone},
     {kTextBox, kFreeSpaceFieldId, nullptr, 409, 19, 80, 12, 0, kNone},
     {kImage, 0, "ORB", 99, 21, 12, 23, 0, kNone},
+    // "vorannstellen" (here and below) is the window's exact text, not a
+    // typo to mend.
     {kFrame, 0, "Kategorie vorannstellen ...", 5, 40, 490, 55, 0, kNone},
     {kCheck, 50, "CO  Country", 12, 55, 100, 10, 0, kNone},
     {kCheck, 51, "DD  DDR", 112, 55, 100, 10, 0, kNone},
