@@ -141,8 +141,8 @@ int RunProgram() {
       platform::SetControlText(kNewNameHeadingId, "aktueller Titel neu ...");
       platform::SetControlText(kNewNameFieldId, NewName);
       Pump();
-      // "bearbeit:" is the program's exact text (the field starts out as
-      // "bearbeitet: ..."); users' scripts and screenshots know it as it is.
+      // "bearbeit:" is the program's exact text, although the field starts
+      // out as "bearbeitet: ...": not a typo to mend.
       platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
       Pump();
       platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));
