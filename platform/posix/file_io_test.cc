@@ -155,48 +155,51 @@ TEST(PosixWriteTest, RewriteIsDroppedWhenTheOwnerCannotBeKept) {
   EXPECT_EQ(ListNames(), std::vector<std::string>{"same.mp3"});
 }
 
-// Another program saves its own file under the name while the copy is
-// written, the way editors save: a new file renamed over the name.
-int SaveNewcomerThenSync(int fd) {
+// Another program saves its own file under the name, the way editors save:
+// a new file renamed over the name.
+void SaveNewcomer() {
   WriteFile(".newcomer", "NEWCOMER");
   rename(".newcomer", "same.mp3");
+}
+
+int SaveNewcomerThenSync(int fd) {
+  SaveNewcomer();
   return posix::RealCalls().fsync(fd);
 }
 
+// The last moment: between the check of the name and the exchange itself.
+bool g_newcomer_saved = false;
+int SaveNewcomerThenExchange(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+  if (!g_newcomer_saved && (flags & RENAME_EXCHANGE) != 0) {
+    g_newcomer_saved = true;
+    SaveNewcomer();
+  }
+  return posix::RealCalls().renameat2(from_dir, from, to_dir, to, flags);
+}
+
 TEST(PosixWriteTest, RewriteInPlaceNeverReplacesAFileSavedMeanwhile) {
-  for (const bool without_exchange : {false, true}) {
-    SCOPED_TRACE(without_exchange ? "no exchange on this file system" : "exchange");
+  struct Case {
+    const char* what;
+    bool without_exchange;
+    bool at_exchange;
+  };
+  for (const Case& c : {Case{"while the copy is written", false, false},
+                        Case{"while the copy is written, no exchange on this file system", true, false},
+                        Case{"just before the exchange, which is then undone", false, true}}) {
+    SCOPED_TRACE(c.what);
     ScopedCalls calls;
-    if (without_exchange) PlayFileSystemWithoutLinksOrFlags();
-    posix::SystemCalls().fsync = SaveNewcomerThenSync;
+    if (c.without_exchange) PlayFileSystemWithoutLinksOrFlags();
+    g_newcomer_saved = false;
+    if (c.at_exchange)
+      posix::SystemCalls().renameat2 = SaveNewcomerThenExchange;
+    else
+      posix::SystemCalls().fsync = SaveNewcomerThenSync;
     testing_support::ScopedWorkDir dir;
     WriteFile("same.mp3", "TAGaudio");
     EXPECT_FALSE(CopyRange("same.mp3", 3, "same.mp3"));
     EXPECT_EQ(ReadFile("same.mp3"), "NEWCOMER");
     EXPECT_EQ(ListNames(), std::vector<std::string>{"same.mp3"});
   }
-}
-
-// The newcomer arrives in the last moment: after the exchange has been
-// decided on, between the check of the name and the exchange itself.
-int SaveNewcomerThenExchange(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
-  static bool saved = false;
-  if (!saved && (flags & RENAME_EXCHANGE) != 0) {
-    saved = true;
-    WriteFile(".newcomer", "NEWCOMER");
-    rename(".newcomer", "same.mp3");
-  }
-  return posix::RealCalls().renameat2(from_dir, from, to_dir, to, flags);
-}
-
-TEST(PosixWriteTest, NewcomerArrivingJustBeforeTheExchangeIsSwappedBack) {
-  ScopedCalls calls;
-  posix::SystemCalls().renameat2 = SaveNewcomerThenExchange;
-  testing_support::ScopedWorkDir dir;
-  WriteFile("same.mp3", "TAGaudio");
-  EXPECT_FALSE(CopyRange("same.mp3", 3, "same.mp3"));
-  EXPECT_EQ(ReadFile("same.mp3"), "NEWCOMER");
-  EXPECT_EQ(ListNames(), std::vector<std::string>{"same.mp3"});
 }
 
 // ---------------------------------------------------------------------------
