@@ -2,16 +2,17 @@
 
 #include <queue>
 
-#include "app/bare_name.h"
 #include "app/control_ids.h"
 #include "app/main_window.h"
+#include "app/rename_options.h"
 #include "app/run_state.h"
 #include "app/status_panel.h"
+#include "app/strip_tags.h"
 #include "normaliser/normaliser.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "tags/strip_tags.h"
+#include "text/bare_name.h"
 
 const char* const WindowCaption = "  MP3  -  Dateien umbenennen  -  mp3tidy 1.0, mp3tidy.example.org";
 

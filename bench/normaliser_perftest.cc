@@ -96,14 +96,13 @@ const std::vector<std::string>& List() {
   return names;
 }
 
-std::array<RenameOptions, 2> PassOptions() {
-  std::array<RenameOptions, 2> passes;
+std::array<NameOptions, 2> PassOptions() {
+  std::array<NameOptions, 2> passes;
   passes[0].CategoryCode = "EN  ";
   passes[1].CategoryCode = "DE  ";
-  for (RenameOptions& o : passes) {
+  for (NameOptions& o : passes) {
     o.ArtistPrefix = "Various";
     o.TypeMP = 1;
-    o.DeleteTag = 1;
   }
   return passes;
 }
@@ -115,7 +114,7 @@ void BM_FastPathReusedBuffers(benchmark::State& state) {
   const auto passes = PassOptions();
   NameBuffers buffers;
   for (auto _ : state) {
-    for (const RenameOptions& options : passes) {
+    for (const NameOptions& options : passes) {
       // As the driver does: the options are prepared when a pass begins.
       const PreparedOptions prepared = PrepareOptions(options);
       for (const std::string& name : names) {
@@ -134,7 +133,7 @@ void BM_ComputeNewNameNewString(benchmark::State& state) {
   const auto& names = List();
   const auto passes = PassOptions();
   for (auto _ : state) {
-    for (const RenameOptions& options : passes) {
+    for (const NameOptions& options : passes) {
       for (const std::string& name : names) {
         Text NewName = ComputeNewName(name, options);
         benchmark::DoNotOptimize(NewName.data());
@@ -147,7 +146,7 @@ void BM_RowByRow(benchmark::State& state) {
   const auto& names = List();
   const auto passes = PassOptions();
   for (auto _ : state) {
-    for (const RenameOptions& options : passes) {
+    for (const NameOptions& options : passes) {
       for (const std::string& name : names) {
         Text NewName = ComputeNewNameRowByRow(name, options);
         benchmark::DoNotOptimize(NewName.data());

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  RenameOptions options;
+  NameOptions options;
   options.DeleteCount = Text(text);
   const PreparedOptions prepared = PrepareOptions(options);
   const double p = std::nearbyint(1.0 + value);

@@ -27,7 +27,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::uint8_t switches = in.Byte();
-  RenameOptions options;
+  NameOptions options;
   const unsigned code = switches % 16;  // 0 and 13 to 15: no category
   if (code >= 1 && code <= CategoryCodes.size()) options.CategoryCode = CategoryCodes[code - 1];
   options.TypeMP = (switches >> 4) & 1;

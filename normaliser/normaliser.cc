@@ -34,7 +34,7 @@ std::string_view CutLeading(std::string_view name, const PreparedOptions& prepar
 // outgrow `capacity` (only the short way has a bound; the general way passes
 // Text::npos).
 template <typename Buffer>
-bool EditTail(Buffer& work, const RenameOptions& options, bool first_byte_before, std::size_t capacity, Text& insert,
+bool EditTail(Buffer& work, const NameOptions& options, bool first_byte_before, std::size_t capacity, Text& insert,
               Buffer& spare) {
   const std::size_t n = work.size();
   const std::size_t four_size = n < 4 ? n : 4;
@@ -62,7 +62,7 @@ bool EditTail(Buffer& work, const RenameOptions& options, bool first_byte_before
 // text before the extension (and ".MP"), the deleted text. The prefix is
 // the pass's.
 void ApplyOptionEditsInto(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b) {
-  const RenameOptions& options = prepared.Options;
+  const NameOptions& options = prepared.Options;
   b.WorkName.assign(CutLeading(OldName, prepared));
 
   if (!b.WorkName.empty() && prepared.EditsTail) {
@@ -87,7 +87,7 @@ constexpr std::size_t kShortSuffixMax = 256;
 // untouched, when the name must go the general way from the start.
 bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b,
                          std::string_view& NewName) {
-  const RenameOptions& options = prepared.Options;
+  const NameOptions& options = prepared.Options;
   if (OldName.size() > kShortNameMax || options.Suffix.size() > kShortSuffixMax) return false;
   const std::string_view name = CutLeading(OldName, prepared);
   RoomyText& work = b.Work;
@@ -144,7 +144,7 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
 
 }  // namespace
 
-PreparedOptions PrepareOptions(const RenameOptions& options) {
+PreparedOptions PrepareOptions(const NameOptions& options) {
   PreparedOptions prepared;
   prepared.Options = options;
   // Code, artist and " -- " after a non-empty artist.
@@ -187,11 +187,11 @@ void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, Nam
   NewName.assign(ComputeNewNameView(OldName, options, buffers));
 }
 
-void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName) {
+void ComputeNewNameInto(const Text& OldName, const NameOptions& options, NameBuffers& buffers, Text& NewName) {
   ComputeNewNameInto(OldName, PrepareOptions(options), buffers, NewName);
 }
 
-Text ComputeNewName(const Text& OldName, const RenameOptions& options) {
+Text ComputeNewName(const Text& OldName, const NameOptions& options) {
   // Working space kept between calls, so that only the returned text is
   // allocated; ComputeNewNameInto leaves nothing in it that a later call reads.
   thread_local NameBuffers buffers;
@@ -200,7 +200,7 @@ Text ComputeNewName(const Text& OldName, const RenameOptions& options) {
   return NewName;
 }
 
-Text ComputeNewNameRowByRow(const Text& OldName, const RenameOptions& options) {
+Text ComputeNewNameRowByRow(const Text& OldName, const NameOptions& options) {
   Text WorkName = OldName;
   const Text CategoryPrefix = ApplyOptionEdits(WorkName, options);
   ApplyFixedCleanupRowByRow(WorkName);

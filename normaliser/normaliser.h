@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-#include "normaliser/rename_options.h"
+#include "normaliser/name_options.h"
 #include "normaliser/separator_case.h"
 #include "text/text.h"
 
 // NewName for a listed name under the options of the pass.
-Text ComputeNewName(const Text& OldName, const RenameOptions& options);
+Text ComputeNewName(const Text& OldName, const NameOptions& options);
 
 // Working space for ComputeNewNameInto. Keep one across the files of a pass
 // (or across passes): once its texts have grown, no call allocates. Nothing
@@ -30,7 +30,7 @@ struct NameBuffers {
 // What the chain needs of the options that is the same for every name of a
 // pass, worked out once when the pass begins (the options are read then).
 struct PreparedOptions {
-  RenameOptions Options;
+  NameOptions Options;
   Text CategoryPrefix;
   CategorySetting Category;
   // Deleting leading characters: none, all, or keep from a position on.
@@ -43,7 +43,7 @@ struct PreparedOptions {
   ScanHead SuffixHead;
 };
 
-PreparedOptions PrepareOptions(const RenameOptions& options);
+PreparedOptions PrepareOptions(const NameOptions& options);
 
 // The same result as ComputeNewName, left in the working space: the view
 // holds until the next call with the same buffers. A preview pass needs
@@ -53,7 +53,7 @@ std::string_view ComputeNewNameView(const Text& OldName, const PreparedOptions& 
 // The same result written into NewName.
 void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName);
 // The same, preparing the options for this one name.
-void ComputeNewNameInto(const Text& OldName, const RenameOptions& options, NameBuffers& buffers, Text& NewName);
+void ComputeNewNameInto(const Text& OldName, const NameOptions& options, NameBuffers& buffers, Text& NewName);
 
 // The chain built from the plain text operations, one rule row at a time.
-Text ComputeNewNameRowByRow(const Text& OldName, const RenameOptions& options);
+Text ComputeNewNameRowByRow(const Text& OldName, const NameOptions& options);

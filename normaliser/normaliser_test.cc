@@ -15,9 +15,9 @@
 
 namespace {
 
-RenameOptions Options(const char* code, const char* artist = "", int type_mp = 0, int swap = 0,
+NameOptions Options(const char* code, const char* artist = "", int type_mp = 0, int swap = 0,
                       const char* suffix = "", const char* delete_text = "", const char* delete_count = "") {
-  RenameOptions o;
+  NameOptions o;
   o.CategoryCode = code;
   o.ArtistPrefix = artist;
   o.Suffix = suffix;
@@ -31,7 +31,7 @@ RenameOptions Options(const char* code, const char* artist = "", int type_mp = 0
 struct ChainCase {
   const char* what;
   const char* old_name;
-  RenameOptions options;
+  NameOptions options;
   const char* expected;
 };
 
@@ -112,8 +112,8 @@ std::vector<Text> GenerateNames(std::uint64_t seed, std::size_t count) {
   return names;
 }
 
-RenameOptions GenerateOptions(Random& random) {
-  RenameOptions o;
+NameOptions GenerateOptions(Random& random) {
+  NameOptions o;
   o.CategoryCode = random.Pick(kCodes);
   o.ArtistPrefix = random.Pick(kArtists);
   o.Suffix = random.Pick(kSuffixes);
@@ -134,7 +134,7 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
   Text into;
   std::size_t mismatches = 0;
   for (const Text& name : names) {
-    const RenameOptions options = GenerateOptions(random);
+    const NameOptions options = GenerateOptions(random);
 
     Text fast = name;
     ApplyFixedCleanup(fast);
@@ -176,7 +176,7 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
       "Michael", "Mich\xE4l", "\xE4",      " (live)",   " (Live)",  "  ",          "(",     "the ",
       "- 07 -",  "Its ",      "_320_lame_cbr", "Kuschelrock", "\x84x", " -- Remix"};
   constexpr std::array<std::string_view, 4> kFillers = {"x", " ", "A", "\x99"};
-  const std::array<RenameOptions, 5> options = {
+  const std::array<NameOptions, 5> options = {
       Options("DE  "), Options("EN  ", "Various Mcdonald Artists"), Options("XM  ", "", 1, 1),
       Options("", "a"), Options("KL  ", "Ab Cd Ef Gh -- Ij", 1, 0, " (Live)")};
   NameBuffers buffers;
@@ -194,7 +194,7 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
         name += probe;
         for (std::size_t k = 0; k < 9 + before % 5; ++k) name += filler;
         name += before % 2 == 0 ? " - tail.mp3" : ".mp3";
-        for (const RenameOptions& o : options) {
+        for (const NameOptions& o : options) {
           const Text expected = ComputeNewNameRowByRow(name, o);
           ComputeNewNameInto(name, o, buffers, into);
           if (into != expected) {
@@ -216,7 +216,7 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
   for (const auto& rule : BracketTagRules) searches.push_back(rule.Search);
   for (const auto& rule : CleanupRules) searches.push_back(rule.Search);
   for (const auto& rule : SuffixRules) searches.push_back(rule.Search);
-  const std::array<RenameOptions, 3> options = {Options(""), Options("EN  "), Options("DE  ", "Various")};
+  const std::array<NameOptions, 3> options = {Options(""), Options("EN  "), Options("DE  ", "Various")};
   NameBuffers buffers;
   Text into;
   std::size_t mismatches = 0;
@@ -224,7 +224,7 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
     for (std::size_t filler = 0; filler <= 20; ++filler) {
       const Text words(filler, 'w');
       for (const Text& name : {words + " - x" + Text(search), Text(search) + words + " - x", words + Text(search)}) {
-        for (const RenameOptions& o : options) {
+        for (const NameOptions& o : options) {
           const Text expected = ComputeNewNameRowByRow(name, o);
           ComputeNewNameInto(name, o, buffers, into);
           if (into != expected) {
@@ -242,14 +242,14 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
 // the suffix scan starts behind it: rows that start inside the prefix, at its
 // first byte, seven bytes before its end, or run on into the name.
 TEST(ComputeNewNameTest, SuffixRowsInsideAndAcrossTheArtistPrefix) {
-  const std::array<RenameOptions, 7> options = {
+  const std::array<NameOptions, 7> options = {
       Options("", "_320_lame_cbr"), Options("XX  ", "Bob Djx"), Options("EN  ", "Dj Bobo"),
       Options("DE  ", "Abba"),      Options("", "x Its"),      Options("XM  ", "Bob Djx", 1, 1),
       Options("CO  ", "The Cover")};
   const char* names[] = {"song.mp3", "live - x.mp3", "Cover.mp3", "Dance (Live).mp3", "a", "", "(cover) x"};
   NameBuffers buffers;
   Text into;
-  for (const RenameOptions& o : options) {
+  for (const NameOptions& o : options) {
     for (const char* name : names) {
       ComputeNewNameInto(name, o, buffers, into);
       EXPECT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "' artist '" << o.ArtistPrefix << "'";
@@ -266,12 +266,12 @@ TEST(ComputeNewNameTest, ExtensionEditWithEarlierCopiesOfTheLastFourBytes) {
                          "a.b.mp3",     "a.mp3.mp3",      ".mp3 - x.mp3",  "Mr. X - Y.mp3", "a.mp .mp3",
                          "abab",        "ababab",         "aaaaa",         "a - b.mp",  "x.mp3x.mp3 - .mp3",
                          "Title.mp3a.mp3"};
-  const std::array<RenameOptions, 3> options = {Options("EN  ", "", 1), Options("", "", 0, 0, " (neu)"),
+  const std::array<NameOptions, 3> options = {Options("EN  ", "", 1), Options("", "", 0, 0, " (neu)"),
                                                 Options("DE  ", "Nena", 1, 0, ".mp3")};
   NameBuffers buffers;
   Text into;
   for (const char* name : names) {
-    for (const RenameOptions& o : options) {
+    for (const NameOptions& o : options) {
       ComputeNewNameInto(name, o, buffers, into);
       EXPECT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "' suffix '" << o.Suffix << "'";
     }
@@ -299,7 +299,7 @@ TEST(ComputeNewNameTest, OptionEditsOnLongNamesAndWhereTheShortWayGivesUp) {
   const Text suffix_beyond_room(100, 'S');
   const Text suffix_past_short_max = Text(150, 'x') + "[" + Text(150, 'y');
   const Text long_artist = "Ab Cd -- Ef " + Text(70, 'g');
-  const std::array<RenameOptions, 14> options = {
+  const std::array<NameOptions, 14> options = {
       Options("", "", 1, 0, "X"),
       Options("EN  ", "", 0, 0, suffix_beyond_room.c_str()),
       Options("", "", 0, 1, suffix_past_short_max.c_str()),
@@ -318,7 +318,7 @@ TEST(ComputeNewNameTest, OptionEditsOnLongNamesAndWhereTheShortWayGivesUp) {
   NameBuffers buffers;
   Text into;
   for (const Text& name : names) {
-    for (const RenameOptions& o : options) {
+    for (const NameOptions& o : options) {
       ComputeNewNameInto(name, o, buffers, into);
       EXPECT_EQ(into, ComputeNewNameRowByRow(name, o))
           << "'" << name << "' suffix '" << o.Suffix << "' delete '" << o.DeleteText << "' count '" << o.DeleteCount
@@ -334,7 +334,7 @@ TEST(ComputeNewNameTest, OptionEditsOnLongNamesAndWhereTheShortWayGivesUp) {
 TEST(ComputeNewNameTest, MorePlacesWhereRowsMayStartThanTheScanLists) {
   NameBuffers buffers;
   Text into;
-  const RenameOptions o = Options("EN  ");
+  const NameOptions o = Options("EN  ");
   for (std::size_t places = 31; places <= 34; ++places) {
     for (std::size_t length = 129; length <= 145; ++length) {
       for (std::size_t from_end = 1; from_end <= 9; ++from_end) {
@@ -351,7 +351,7 @@ TEST(ComputeNewNameTest, MorePlacesWhereRowsMayStartThanTheScanLists) {
 
 TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
   const std::vector<Text> names = GenerateNames(99, 2000);
-  const RenameOptions options = Options("EN  ", "Dj_Bobo", 1, 1, " (neu)");
+  const NameOptions options = Options("EN  ", "Dj_Bobo", 1, 1, " (neu)");
   std::vector<Text> forward;
   NameBuffers buffers;
   Text into;

@@ -93,7 +93,7 @@ double NumericValue(std::string_view text) {
   return DecimalValue(text);
 }
 
-Text ApplyOptionEdits(Text& WorkName, const RenameOptions& options) {
+Text ApplyOptionEdits(Text& WorkName, const NameOptions& options) {
   Text CategoryPrefix = options.CategoryCode + options.ArtistPrefix;
   if (!options.ArtistPrefix.empty()) CategoryPrefix += " -- ";
 

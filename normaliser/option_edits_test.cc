@@ -9,14 +9,14 @@ namespace {
 struct EditCase {
   const char* name;
   const char* work_name;
-  RenameOptions options;
+  NameOptions options;
   const char* expected_name;
   const char* expected_prefix;
 };
 
-RenameOptions Options(const char* code, const char* artist, const char* suffix, const char* del_text,
+NameOptions Options(const char* code, const char* artist, const char* suffix, const char* del_text,
                       const char* del_count, int type_mp) {
-  RenameOptions o;
+  NameOptions o;
   o.CategoryCode = code;
   o.ArtistPrefix = artist;
   o.Suffix = suffix;

@@ -8,9 +8,8 @@
 
 #include <filesystem>
 
-#include "app/run_state.h"
 #include "platform/file_io.h"
-#include "tags/strip_tags.h"
+#include "tags/tag_free_copy.h"
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
@@ -51,10 +50,10 @@ TEST(WriteFaultsTest, FullDiskLeavesNoTraceAndTheNextFileIsCopied) {
   const std::string small = Id3v2(3, 0, 100) + Frames(kMpeg1, 20);
   WriteFile("big.mp3", big);
   WriteFile("small.mp3", small);
-  RunCounters counters;
-  StripTags("big.mp3", "big copy.mp3", counters);
-  StripTags("big.mp3", "big.mp3", counters);  // the rewrite in place needs the room too
-  StripTags("small.mp3", "small copy.mp3", counters);
+  EXPECT_EQ(CopyWithoutTags("big.mp3", "big copy.mp3").outcome, CopyOutcome::WriteFailed);
+  // The rewrite in place needs the room too.
+  EXPECT_EQ(CopyWithoutTags("big.mp3", "big.mp3").outcome, CopyOutcome::WriteFailed);
+  EXPECT_EQ(CopyWithoutTags("small.mp3", "small copy.mp3").outcome, CopyOutcome::Written);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"big.mp3", "small copy.mp3", "small.mp3"}));
   EXPECT_EQ(ReadFile("big.mp3"), big);
   EXPECT_EQ(ReadFile("small.mp3"), small);
@@ -84,11 +83,12 @@ TEST(WriteFaultsTest, SourceThatIsNoPlainFileIsLeftAlone) {
   ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
   WriteFile("target.mp3", Id3v2(3, 0, 100) + Frames(kMpeg1, 10));
   ASSERT_EQ(symlink("target.mp3", "link.mp3"), 0);
-  RunCounters counters;
-  StripTags("pipe.mp3", "new pipe.mp3", counters);
-  StripTags("link.mp3", "new link.mp3", counters);
+  for (const char* name : {"pipe.mp3", "link.mp3"}) {
+    const CopyReport report = CopyWithoutTags(name, std::string("new ") + name);
+    EXPECT_EQ(report.outcome, CopyOutcome::NotOpened) << name;
+    EXPECT_FALSE(report.TagFound) << name;
+  }
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"link.mp3", "pipe.mp3", "target.mp3"}));
-  EXPECT_EQ(counters.TagsDeleted, 0);
 }
 
 }  // namespace

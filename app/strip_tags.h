@@ -1,4 +1,5 @@
-// Writes a tag-free copy of an MP3 file under its new name.
+// One file of the commit pass with "ID3-Tag löschen" on: its tag-free copy,
+// with the tag icon and counter of the status panel.
 #pragma once
 
 #include "app/run_state.h"

@@ -1,4 +1,4 @@
-#include "app/bare_name.h"
+#include "text/bare_name.h"
 
 bool IsBareName(const Text& name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -1,4 +1,4 @@
-#include "tags/strip_tags.h"
+#include "app/strip_tags.h"
 
 #include <gtest/gtest.h>
 
