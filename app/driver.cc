@@ -100,23 +100,31 @@ int RunProgram() {
   platform::SetControlText(kOldNameFieldId, FileCount > 0 ? FileList[0] : Text());
   platform::PumpOnce();
   if (FileCount == 0) {
-    platform::ShowError("Keine MP3-Dateien gefunden", " " + ProgramPath() + " - Fehler #1002");
+    // Appended rather than added up: GCC 12 warns falsely (-Wrestrict) about
+    // a literal added to a temporary text.
+    Text message = " ";
+    message += ProgramPath();
+    message += " - Fehler #1002";
+    platform::ShowError("Keine MP3-Dateien gefunden", message);
     return 0;
   }
 
   // Working space reused by every name of every pass; no result is kept.
-  NameBuffers buffers;
+  NamePass pass;
   Text NewName;
   for (;;) {
+    // Every pass computes every name again, the preview passes too: a pass
+    // is the unit in which the window is serviced and the options are read,
+    // and the commit pass must act on the options as they are at its start.
     ReadOptions(options);
     // What the options mean for every name alike, worked out once a pass.
-    const PreparedOptions prepared = PrepareOptions(options);
+    pass.Restart(options);
     const std::int32_t PassEnd = FileCount;
     for (std::int32_t FileIndex = 1; FileIndex <= PassEnd; ++FileIndex) {
       const Text& OldName = FileList[FileIndex - 1];
       // The name stays in the working space until it is needed as a text:
       // for the first file's preview, and when committing.
-      const std::string_view computed = ComputeNewNameView(OldName, prepared, buffers);
+      const std::string_view computed = pass.ComputeNewNameView(OldName);
       if (FileIndex == 1) {
         NewName.assign(computed);
         platform::SetControlText(kNewNameFieldId, NewName);

@@ -32,10 +32,6 @@ int CancelCallback() {
 std::int16_t QuitFlag = 0;
 std::int32_t CommitFlag = 0;
 
-const std::array<const char*, 12> CategoryCodes = {
-    "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  ",
-};
-
 const std::array<ControlRow, 47> MainWindowControls = {{
     {kFrame, 0, "Status ...", 5, 5, 490, 30, 0, kNone},
     {kLabel, 0, "Datum", 12, 20, 100, 10, 0, kNone},

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "normaliser/name_options.h"
 #include "platform/window.h"
 #include "text/text.h"
 
@@ -24,8 +25,7 @@ struct ControlRow {
 // The 47 controls in creation order, which is also the tab order.
 extern const std::array<ControlRow, 47> MainWindowControls;
 
-// The category check boxes' codes, by id from 50 to 61.
-extern const std::array<const char*, 12> CategoryCodes;
+// The category check boxes, by id from 50 to 61, are CategoryCodes in order.
 
 // Builds the hidden window with all its controls and initial states.
 void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root,

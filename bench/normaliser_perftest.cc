@@ -6,7 +6,7 @@
 // two such passes over a seeded, realistic list: one with category "EN  ",
 // one with "DE  ", both with the extension switched to ".MP" and an artist
 // prefix. The summary at the end gives the median per name, for the fast
-// path and, from the same run, for the row-by-row reference.
+// path and, from the same run, for the plain reference.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "normaliser/normaliser.h"
+#include "normaliser/plain_chain.h"
 #include "testing/seeded_random.h"
 
 namespace {
@@ -112,15 +113,15 @@ constexpr double kNamesPerIteration = 2.0 * kListSize;
 void BM_FastPathReusedBuffers(benchmark::State& state) {
   const auto& names = List();
   const auto passes = PassOptions();
-  NameBuffers buffers;
+  NamePass pass;
   for (auto _ : state) {
     for (const NameOptions& options : passes) {
       // As the driver does: the options are prepared when a pass begins.
-      const PreparedOptions prepared = PrepareOptions(options);
+      pass.Restart(options);
       for (const std::string& name : names) {
         // As the driver does: the name is left in the working space (a
         // preview copies only the first file's name into a text).
-        const std::string_view computed = ComputeNewNameView(name, prepared, buffers);
+        const std::string_view computed = pass.ComputeNewNameView(name);
         benchmark::DoNotOptimize(computed.data());
         benchmark::DoNotOptimize(computed.size());
       }
@@ -142,13 +143,13 @@ void BM_ComputeNewNameNewString(benchmark::State& state) {
   }
 }
 
-void BM_RowByRow(benchmark::State& state) {
+void BM_PlainChain(benchmark::State& state) {
   const auto& names = List();
   const auto passes = PassOptions();
   for (auto _ : state) {
     for (const NameOptions& options : passes) {
       for (const std::string& name : names) {
-        Text NewName = ComputeNewNameRowByRow(name, options);
+        Text NewName = ComputeNewNamePlain(name, options);
         benchmark::DoNotOptimize(NewName.data());
       }
     }
@@ -164,7 +165,7 @@ BENCHMARK(BM_FastPathReusedBuffers)
     ->Repetitions(31)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ComputeNewNameNewString)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RowByRow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 struct PerName {
   double wall_ns = 0;
@@ -202,9 +203,9 @@ int main(int argc, char** argv) {
     if (m.count(benchmark) == 0) return;
     std::printf("%s: wall %.1f ns, CPU %.1f ns per name\n", label, m.at(benchmark).wall_ns, m.at(benchmark).cpu_ns);
   };
-  show("BM_RowByRow", "row-by-row reference path (ComputeNewNameRowByRow)");
+  show("BM_PlainChain", "plain reference chain (ComputeNewNamePlain)");
   show("BM_ComputeNewNameNewString", "ComputeNewName, a new string per call");
-  show("BM_FastPathReusedBuffers", "fast path (ComputeNewNameView, reused buffers)");
+  show("BM_FastPathReusedBuffers", "fast path (NamePass::ComputeNewNameView)");
   if (m.count("BM_FastPathReusedBuffers"))
     std::printf("fast path, median wall time: %.1f ns/name\n", m.at("BM_FastPathReusedBuffers").wall_ns);
   return 0;

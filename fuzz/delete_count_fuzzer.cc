@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_input.h"
 #include "normaliser/normaliser.h"
 #include "normaliser/option_edits.h"
+#include "normaliser/plain_chain.h"
 
 namespace {
 
@@ -62,29 +63,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   NameOptions options;
   options.DeleteCount = Text(text);
-  const PreparedOptions prepared = PrepareOptions(options);
+  const LeadingCut cut = ReadLeadingCut(options.DeleteCount);
   const double p = std::nearbyint(1.0 + value);
   const bool in_range = p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max();
-  switch (prepared.LeadingCut) {
-    case PreparedOptions::Cut::All:
+  switch (cut.kind) {
+    case LeadingCut::Kind::All:
       if (in_range) fuzz::Fail("a count within 32 bits deletes everything");
       break;
-    case PreparedOptions::Cut::From:
-      if (!in_range || prepared.CutPosition != static_cast<long long>(p) || p == 1)
+    case LeadingCut::Kind::From:
+      if (!in_range || cut.position != static_cast<long long>(p) || p == 1)
         fuzz::Fail("the position kept from is not the rounded count");
       break;
-    case PreparedOptions::Cut::None:
+    case LeadingCut::Kind::None:
       if (p != 1 && !text.empty()) fuzz::Fail("a count other than 0 deletes nothing");
       break;
   }
 
   // Both chains on names around the usual lengths and past 128 bytes.
-  static NameBuffers buffers;
+  static NamePass pass;
+  pass.Restart(options);
   for (const char* name : {"07 Sommerwind.mp3", "",
                            "0123456789012345678901234567890123456789012345678901234567890123456789"
                            "0123456789012345678901234567890123456789012345678901234567890123456789.mp3"}) {
-    const Text expected = ComputeNewNameRowByRow(name, options);
-    if (ComputeNewNameView(name, prepared, buffers) != expected) {
+    const Text expected = ComputeNewNamePlain(name, options);
+    if (pass.ComputeNewNameView(name) != expected) {
       std::fprintf(stderr, "count '%s'\n", fuzz::Escaped(text).c_str());
       fuzz::Fail("the chains cut different lengths");
     }

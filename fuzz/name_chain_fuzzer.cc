@@ -1,4 +1,4 @@
-// The fast name chain against the row-by-row one, byte for byte, for any
+// The fast name chain against the plain one, byte for byte, for any
 // name and any options: stage by stage, then the whole chain through the
 // reused working space (so nothing may carry over from the input before).
 //
@@ -7,17 +7,17 @@
 // NUL, then the name (any bytes, NULs too).
 #include <string>
 
-#include "app/main_window.h"
 #include "fuzz/fuzz_input.h"
 #include "normaliser/fixed_cleanup.h"
 #include "normaliser/normaliser.h"
+#include "normaliser/plain_chain.h"
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
 
 namespace {
 
 [[noreturn]] void Mismatch(const char* stage, const Text& name, const Text& fast, const Text& slow) {
-  std::fprintf(stderr, "name '%s'\nfast '%s'\nrow by row '%s'\n", fuzz::Escaped(name).c_str(),
+  std::fprintf(stderr, "name '%s'\nfast '%s'\nplain '%s'\n", fuzz::Escaped(name).c_str(),
                fuzz::Escaped(fast).c_str(), fuzz::Escaped(slow).c_str());
   fuzz::Fail(stage);
 }
@@ -41,23 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Text fast = name;
   ApplyFixedCleanup(fast);
   Text slow = name;
-  ApplyFixedCleanupRowByRow(slow);
+  ApplyFixedCleanupPlain(slow);
   if (fast != slow) Mismatch("clean-up", name, fast, slow);
 
   const Text prefix = options.CategoryCode + options.ArtistPrefix + (options.ArtistPrefix.empty() ? "" : " -- ");
   fast = ApplySeparatorAndCaseRules(name, prefix, options.CategoryCode);
-  slow = ApplySeparatorAndCaseRulesStepByStep(name, prefix, options.CategoryCode);
+  slow = ApplySeparatorAndCaseRulesPlain(name, prefix, options.CategoryCode);
   if (fast != slow) Mismatch("separators and case", name, fast, slow);
 
   fast = options.CategoryCode + name;
   ApplySwapAndSuffixRules(fast, options.CategoryCode, options.SwapArtistTitle);
   slow = options.CategoryCode + name;
-  ApplySwapAndSuffixRulesRowByRow(slow, options.CategoryCode, options.SwapArtistTitle);
+  ApplySwapAndSuffixRulesPlain(slow, options.CategoryCode, options.SwapArtistTitle);
   if (fast != slow) Mismatch("swap and suffixes", name, fast, slow);
 
-  static NameBuffers buffers;
-  const Text expected = ComputeNewNameRowByRow(name, options);
-  const Text view(ComputeNewNameView(name, PrepareOptions(options), buffers));
+  static NamePass pass;
+  const Text expected = ComputeNewNamePlain(name, options);
+  pass.Restart(options);
+  const Text view(pass.ComputeNewNameView(name));
   if (view != expected) Mismatch("whole chain", name, view, expected);
   return 0;
 }

@@ -136,8 +136,3 @@ void ApplyFixedCleanup(Text& WorkName) {
   Text spare;
   ApplyFixedCleanup(WorkName, spare);
 }
-
-void ApplyFixedCleanupRowByRow(Text& WorkName) {
-  for (const ReplaceRule& rule : kBracketTagRules) WorkName = ReplaceAll(WorkName, rule.Search, rule.Replacement);
-  for (const ReplaceRule& rule : kCleanupRules) WorkName = ReplaceAll(WorkName, rule.Search, rule.Replacement);
-}

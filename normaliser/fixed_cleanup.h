@@ -21,7 +21,3 @@ void ApplyFixedCleanup(Text& WorkName, Text& spare);
 // `may_hold_bracket` false says the caller knows the name holds no "[",
 // so no bracket tag needs looking for.
 void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare, bool may_hold_bracket = true);
-
-// The rules applied one row at a time with the plain text operations: the
-// yardstick the fast path is compared against.
-void ApplyFixedCleanupRowByRow(Text& WorkName);

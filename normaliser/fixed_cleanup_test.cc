@@ -1,4 +1,5 @@
 #include "normaliser/fixed_cleanup.h"
+#include "normaliser/plain_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,9 @@ void ExpectCleanup(const CleanupCase& c) {
   Text fast = c.before;
   ApplyFixedCleanup(fast);
   Text slow = c.before;
-  ApplyFixedCleanupRowByRow(slow);
+  ApplyFixedCleanupPlain(slow);
   EXPECT_EQ(fast, c.after) << c.rule;
-  EXPECT_EQ(slow, c.after) << c.rule << " (row by row)";
+  EXPECT_EQ(slow, c.after) << c.rule << " (plain)";
 }
 
 TEST(FixedCleanupTest, RulesAndTheirEdges) {

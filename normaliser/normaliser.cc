@@ -1,9 +1,9 @@
 #include "normaliser/normaliser.h"
 
-#include <cmath>
+#include "normaliser/prepared_options.h"
+
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string_view>
 
 #include "normaliser/byte_classes.h"
@@ -17,11 +17,11 @@ namespace {
 
 // The name with its leading characters deleted as the pass says.
 std::string_view CutLeading(std::string_view name, const PreparedOptions& prepared) {
-  if (prepared.LeadingCut == PreparedOptions::Cut::All) return {};
-  if (prepared.LeadingCut == PreparedOptions::Cut::None) return name;
+  if (prepared.Cut.kind == LeadingCut::Kind::All) return {};
+  if (prepared.Cut.kind == LeadingCut::Kind::None) return name;
   // Substring(name, p): from position p on, or the last -p bytes.
   const auto len = static_cast<long long>(name.size());
-  long long s = prepared.CutPosition;
+  long long s = prepared.Cut.position;
   if (s < 0) s = len + s + 1;
   return (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
 }
@@ -147,18 +147,9 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
 PreparedOptions PrepareOptions(const NameOptions& options) {
   PreparedOptions prepared;
   prepared.Options = options;
-  // Code, artist and " -- " after a non-empty artist.
-  prepared.CategoryPrefix = options.CategoryCode + options.ArtistPrefix;
-  if (!options.ArtistPrefix.empty()) prepared.CategoryPrefix += " -- ";
+  prepared.CategoryPrefix = MakeCategoryPrefix(options);
   prepared.Category = PrepareCategory(prepared.CategoryPrefix, options.CategoryCode);
-  // An empty count field (the usual case) reads as 0 and deletes nothing.
-  const double p = options.DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(options.DeleteCount));
-  if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
-    prepared.LeadingCut = PreparedOptions::Cut::All;
-  } else if (p != 1) {
-    prepared.LeadingCut = PreparedOptions::Cut::From;
-    prepared.CutPosition = static_cast<long long>(p);
-  }
+  prepared.Cut = ReadLeadingCut(options.DeleteCount);
   prepared.EditsTail = !options.Suffix.empty() || options.TypeMP == 1;
   prepared.SuffixHasBracket = options.Suffix.find('[') != Text::npos;
   if (prepared.Category.PrefixSeparator != std::string_view::npos) {
@@ -183,28 +174,26 @@ std::string_view ComputeNewNameView(const Text& OldName, const PreparedOptions& 
   return buffers.NewName;
 }
 
-void ComputeNewNameInto(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers, Text& NewName) {
-  NewName.assign(ComputeNewNameView(OldName, options, buffers));
-}
+struct NamePass::State {
+  PreparedOptions prepared;
+  NameBuffers buffers;
+};
 
-void ComputeNewNameInto(const Text& OldName, const NameOptions& options, NameBuffers& buffers, Text& NewName) {
-  ComputeNewNameInto(OldName, PrepareOptions(options), buffers, NewName);
+NamePass::NamePass() : state_(std::make_unique<State>()) {}
+NamePass::NamePass(const NameOptions& options) : NamePass() { Restart(options); }
+NamePass::~NamePass() = default;
+NamePass::NamePass(NamePass&&) noexcept = default;
+NamePass& NamePass::operator=(NamePass&&) noexcept = default;
+
+void NamePass::Restart(const NameOptions& options) { state_->prepared = PrepareOptions(options); }
+
+std::string_view NamePass::ComputeNewNameView(const Text& OldName) {
+  return ::ComputeNewNameView(OldName, state_->prepared, state_->buffers);
 }
 
 Text ComputeNewName(const Text& OldName, const NameOptions& options) {
   // Working space kept between calls, so that only the returned text is
-  // allocated; ComputeNewNameInto leaves nothing in it that a later call reads.
+  // allocated; nothing in it carries over to a later call.
   thread_local NameBuffers buffers;
-  Text NewName;
-  ComputeNewNameInto(OldName, options, buffers, NewName);
-  return NewName;
-}
-
-Text ComputeNewNameRowByRow(const Text& OldName, const NameOptions& options) {
-  Text WorkName = OldName;
-  const Text CategoryPrefix = ApplyOptionEdits(WorkName, options);
-  ApplyFixedCleanupRowByRow(WorkName);
-  Text NewName = ApplySeparatorAndCaseRulesStepByStep(WorkName, CategoryPrefix, options.CategoryCode);
-  ApplySwapAndSuffixRulesRowByRow(NewName, options.CategoryCode, options.SwapArtistTitle);
-  return NewName;
+  return Text(ComputeNewNameView(OldName, PrepareOptions(options), buffers));
 }

@@ -9,11 +9,19 @@
 #include <vector>
 
 #include "normaliser/fixed_cleanup.h"
+#include "normaliser/plain_chain.h"
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
 #include "testing/seeded_random.h"
 
 namespace {
+
+// The fast chain as the driver runs it: one pass reused for every case, so
+// that nothing may carry over from one name to the next.
+void ComputeWithPass(NamePass& pass, const Text& name, const NameOptions& options, Text& into) {
+  pass.Restart(options);
+  into.assign(pass.ComputeNewNameView(name));
+}
 
 NameOptions Options(const char* code, const char* artist = "", int type_mp = 0, int swap = 0,
                       const char* suffix = "", const char* delete_text = "", const char* delete_count = "") {
@@ -52,12 +60,12 @@ TEST(ComputeNewNameTest, WholeChain) {
       {"a name already tidy stays", "ABC -- Def.mp3", Options(""), "ABC -- Def.mp3"},
       {"all deleted", "song.mp3", Options("XX  ", "", 0, 0, "", "", "99"), "XX  "},
   };
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   for (const ChainCase& c : cases) {
     EXPECT_EQ(ComputeNewName(c.old_name, c.options), c.expected) << c.what;
-    EXPECT_EQ(ComputeNewNameRowByRow(c.old_name, c.options), c.expected) << c.what << " (row by row)";
-    ComputeNewNameInto(c.old_name, c.options, buffers, into);
+    EXPECT_EQ(ComputeNewNamePlain(c.old_name, c.options), c.expected) << c.what << " (plain)";
+    ComputeWithPass(pass, c.old_name, c.options, into);
     EXPECT_EQ(into, c.expected) << c.what << " (reused buffers)";
   }
 }
@@ -124,13 +132,13 @@ NameOptions GenerateOptions(Random& random) {
   return o;
 }
 
-// The fast path against the row-by-row one, byte for byte, stage by stage and
+// The fast path against the plain one, byte for byte, stage by stage and
 // for the whole chain. Under the sanitizer build the same run shows that no
 // generated name makes the chain read or write outside its texts.
-TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
+TEST(ComputeNewNameTest, FastPathMatchesPlainChainOnGeneratedNames) {
   const std::vector<Text> names = GenerateNames(20261212, 6000);
   Random random{77};
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   std::size_t mismatches = 0;
   for (const Text& name : names) {
@@ -139,25 +147,25 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
     Text fast = name;
     ApplyFixedCleanup(fast);
     Text slow = name;
-    ApplyFixedCleanupRowByRow(slow);
+    ApplyFixedCleanupPlain(slow);
     EXPECT_EQ(fast, slow) << "clean-up of '" << name << "'";
 
     const Text prefix = options.CategoryCode + options.ArtistPrefix + (options.ArtistPrefix.empty() ? "" : " -- ");
     EXPECT_EQ(ApplySeparatorAndCaseRules(name, prefix, options.CategoryCode),
-              ApplySeparatorAndCaseRulesStepByStep(name, prefix, options.CategoryCode))
+              ApplySeparatorAndCaseRulesPlain(name, prefix, options.CategoryCode))
         << "separators and case of '" << name << "' with '" << prefix << "'";
 
     fast = options.CategoryCode + name;
     ApplySwapAndSuffixRules(fast, options.CategoryCode, options.SwapArtistTitle);
     slow = options.CategoryCode + name;
-    ApplySwapAndSuffixRulesRowByRow(slow, options.CategoryCode, options.SwapArtistTitle);
+    ApplySwapAndSuffixRulesPlain(slow, options.CategoryCode, options.SwapArtistTitle);
     EXPECT_EQ(fast, slow) << "swap and suffixes of '" << name << "'";
 
-    const Text expected = ComputeNewNameRowByRow(name, options);
-    ComputeNewNameInto(name, options, buffers, into);
+    const Text expected = ComputeNewNamePlain(name, options);
+    ComputeWithPass(pass, name, options, into);
     if (into != expected || ComputeNewName(name, options) != expected) {
       ADD_FAILURE() << "chain on '" << name << "' code '" << options.CategoryCode << "' artist '"
-                    << options.ArtistPrefix << "': fast '" << into << "', row by row '" << expected << "'";
+                    << options.ArtistPrefix << "': fast '" << into << "', plain '" << expected << "'";
       if (++mismatches > 20) break;
     }
   }
@@ -169,8 +177,8 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowOnGeneratedNames) {
 // takes names of up to 128 bytes the short way. Put each text that some
 // stage reacts to at every offset of short names, and around the 64 and 128
 // marks in longer ones, so that it straddles every boundary, and compare
-// with the row-by-row chain under options that switch each stage on.
-TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
+// with the plain chain under options that switch each stage on.
+TEST(ComputeNewNameTest, FastPathMatchesPlainChainAcrossWordEdges) {
   constexpr std::array<std::string_view, 22> kProbes = {
       " - ",     "-",         " -- ",       "Mcdonald",  "MCDONALD", "Mc",          "ae",    "Ue",
       "Michael", "Mich\xE4l", "\xE4",      " (live)",   " (Live)",  "  ",          "(",     "the ",
@@ -179,7 +187,7 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
   const std::array<NameOptions, 5> options = {
       Options("DE  "), Options("EN  ", "Various Mcdonald Artists"), Options("XM  ", "", 1, 1),
       Options("", "a"), Options("KL  ", "Ab Cd Ef Gh -- Ij", 1, 0, " (Live)")};
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   std::size_t mismatches = 0;
   std::vector<std::size_t> offsets;
@@ -195,11 +203,11 @@ TEST(ComputeNewNameTest, FastPathMatchesRowByRowAcrossWordEdges) {
         for (std::size_t k = 0; k < 9 + before % 5; ++k) name += filler;
         name += before % 2 == 0 ? " - tail.mp3" : ".mp3";
         for (const NameOptions& o : options) {
-          const Text expected = ComputeNewNameRowByRow(name, o);
-          ComputeNewNameInto(name, o, buffers, into);
+          const Text expected = ComputeNewNamePlain(name, o);
+          ComputeWithPass(pass, name, o, into);
           if (into != expected) {
             ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "' artist '" << o.ArtistPrefix
-                          << "': fast '" << into << "', row by row '" << expected << "'";
+                          << "': fast '" << into << "', plain '" << expected << "'";
             if (++mismatches > 20) return;
           }
         }
@@ -217,7 +225,7 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
   for (const auto& rule : CleanupRules) searches.push_back(rule.Search);
   for (const auto& rule : SuffixRules) searches.push_back(rule.Search);
   const std::array<NameOptions, 3> options = {Options(""), Options("EN  "), Options("DE  ", "Various")};
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   std::size_t mismatches = 0;
   for (std::string_view search : searches) {
@@ -225,11 +233,11 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
       const Text words(filler, 'w');
       for (const Text& name : {words + " - x" + Text(search), Text(search) + words + " - x", words + Text(search)}) {
         for (const NameOptions& o : options) {
-          const Text expected = ComputeNewNameRowByRow(name, o);
-          ComputeNewNameInto(name, o, buffers, into);
+          const Text expected = ComputeNewNamePlain(name, o);
+          ComputeWithPass(pass, name, o, into);
           if (into != expected) {
             ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "': fast '" << into
-                          << "', row by row '" << expected << "'";
+                          << "', plain '" << expected << "'";
             if (++mismatches > 20) return;
           }
         }
@@ -247,12 +255,12 @@ TEST(ComputeNewNameTest, SuffixRowsInsideAndAcrossTheArtistPrefix) {
       Options("DE  ", "Abba"),      Options("", "x Its"),      Options("XM  ", "Bob Djx", 1, 1),
       Options("CO  ", "The Cover")};
   const char* names[] = {"song.mp3", "live - x.mp3", "Cover.mp3", "Dance (Live).mp3", "a", "", "(cover) x"};
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   for (const NameOptions& o : options) {
     for (const char* name : names) {
-      ComputeNewNameInto(name, o, buffers, into);
-      EXPECT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "' artist '" << o.ArtistPrefix << "'";
+      ComputeWithPass(pass, name, o, into);
+      EXPECT_EQ(into, ComputeNewNamePlain(name, o)) << "'" << name << "' artist '" << o.ArtistPrefix << "'";
     }
   }
 }
@@ -268,12 +276,12 @@ TEST(ComputeNewNameTest, ExtensionEditWithEarlierCopiesOfTheLastFourBytes) {
                          "Title.mp3a.mp3"};
   const std::array<NameOptions, 3> options = {Options("EN  ", "", 1), Options("", "", 0, 0, " (neu)"),
                                                 Options("DE  ", "Nena", 1, 0, ".mp3")};
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   for (const char* name : names) {
     for (const NameOptions& o : options) {
-      ComputeNewNameInto(name, o, buffers, into);
-      EXPECT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "' suffix '" << o.Suffix << "'";
+      ComputeWithPass(pass, name, o, into);
+      EXPECT_EQ(into, ComputeNewNamePlain(name, o)) << "'" << name << "' suffix '" << o.Suffix << "'";
     }
   }
 }
@@ -315,12 +323,12 @@ TEST(ComputeNewNameTest, OptionEditsOnLongNamesAndWhereTheShortWayGivesUp) {
       Options("EN  ", long_artist.c_str()),
       Options("SO  ", long_artist.c_str(), 1, 1, " (Live)", "e", "1"),
   };
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   for (const Text& name : names) {
     for (const NameOptions& o : options) {
-      ComputeNewNameInto(name, o, buffers, into);
-      EXPECT_EQ(into, ComputeNewNameRowByRow(name, o))
+      ComputeWithPass(pass, name, o, into);
+      EXPECT_EQ(into, ComputeNewNamePlain(name, o))
           << "'" << name << "' suffix '" << o.Suffix << "' delete '" << o.DeleteText << "' count '" << o.DeleteCount
           << "' artist '" << o.ArtistPrefix << "'";
     }
@@ -332,7 +340,7 @@ TEST(ComputeNewNameTest, OptionEditsOnLongNamesAndWhereTheShortWayGivesUp) {
 // fit. Names with more such places than the list holds, the last of them in
 // the few bytes the scan takes one at a time or tests against the end.
 TEST(ComputeNewNameTest, MorePlacesWhereRowsMayStartThanTheScanLists) {
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   const NameOptions o = Options("EN  ");
   for (std::size_t places = 31; places <= 34; ++places) {
@@ -342,8 +350,8 @@ TEST(ComputeNewNameTest, MorePlacesWhereRowsMayStartThanTheScanLists) {
         Text name = Text(100, 'x') + Text(places, '_');
         name.resize(length, 'x');
         name[length - from_end] = '_';
-        ComputeNewNameInto(name, o, buffers, into);
-        ASSERT_EQ(into, ComputeNewNameRowByRow(name, o)) << "'" << name << "'";
+        ComputeWithPass(pass, name, o, into);
+        ASSERT_EQ(into, ComputeNewNamePlain(name, o)) << "'" << name << "'";
       }
     }
   }
@@ -353,16 +361,16 @@ TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
   const std::vector<Text> names = GenerateNames(99, 2000);
   const NameOptions options = Options("EN  ", "Dj_Bobo", 1, 1, " (neu)");
   std::vector<Text> forward;
-  NameBuffers buffers;
+  NamePass pass;
   Text into;
   for (const Text& name : names) {
-    ComputeNewNameInto(name, options, buffers, into);
+    ComputeWithPass(pass, name, options, into);
     forward.push_back(into);
   }
   // Backwards through the list with the same buffers: nothing may depend on
   // what the buffers held from another name.
   for (std::size_t i = names.size(); i-- > 0;) {
-    ComputeNewNameInto(names[i], options, buffers, into);
+    ComputeWithPass(pass, names[i], options, into);
     ASSERT_EQ(into, forward[i]) << "'" << names[i] << "'";
   }
 }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+const std::array<const char*, 12> CategoryCodes = {
+    "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  ",
+};
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -93,17 +97,32 @@ double NumericValue(std::string_view text) {
   return DecimalValue(text);
 }
 
-Text ApplyOptionEdits(Text& WorkName, const NameOptions& options) {
+Text MakeCategoryPrefix(const NameOptions& options) {
   Text CategoryPrefix = options.CategoryCode + options.ArtistPrefix;
   if (!options.ArtistPrefix.empty()) CategoryPrefix += " -- ";
+  return CategoryPrefix;
+}
 
-  // Delete leading characters: keep the tail from position p = 1 + count,
-  // rounded half to even; a position outside 32 bits leaves nothing.
-  const double p = std::nearbyint(1.0 + NumericValue(options.DeleteCount));
-  if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max()))
+LeadingCut ReadLeadingCut(const Text& DeleteCount) {
+  // An empty count field (the usual case) reads as 0 and deletes nothing.
+  const double p = DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(DeleteCount));
+  LeadingCut cut;
+  if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
+    cut.kind = LeadingCut::Kind::All;
+  } else if (p != 1) {
+    cut.kind = LeadingCut::Kind::From;
+    cut.position = static_cast<long long>(p);
+  }
+  return cut;
+}
+
+Text ApplyOptionEdits(Text& WorkName, const NameOptions& options) {
+  const Text CategoryPrefix = MakeCategoryPrefix(options);
+  const LeadingCut cut = ReadLeadingCut(options.DeleteCount);
+  if (cut.kind == LeadingCut::Kind::All)
     WorkName.clear();
-  else if (p != 1)
-    WorkName = Substring(WorkName, static_cast<long long>(p));
+  else if (cut.kind == LeadingCut::Kind::From)
+    WorkName = Substring(WorkName, cut.position);
 
   const Text last_four = RightPart(WorkName, 4);
   const Text Extension = options.TypeMP == 1 ? Text(".MP") : last_four;

@@ -4,6 +4,19 @@
 #include "normaliser/name_options.h"
 #include "text/text.h"
 
+// What goes in front of every name: the category code, the artist, and
+// " -- " after an artist that is not empty.
+Text MakeCategoryPrefix(const NameOptions& options);
+
+// Deleting leading characters: the name is kept from position 1 + count
+// on, the count read from its text and rounded half to even. A position
+// outside 32 bits leaves nothing; position 1 keeps everything.
+struct LeadingCut {
+  enum class Kind { None, All, From } kind = Kind::None;
+  long long position = 1;  // 1-based; negative counts from the end
+};
+LeadingCut ReadLeadingCut(const Text& DeleteCount);
+
 // Edits WorkName (delete leading characters, text before the extension,
 // ".MP", delete a text) and returns CategoryPrefix.
 Text ApplyOptionEdits(Text& WorkName, const NameOptions& options);

@@ -24,6 +24,8 @@ constexpr std::array<std::string_view, 3> kWordStartPrefixes = {"CO", "EN", "XM"
 
 constexpr std::string_view kSeparator = " -- ";
 
+}  // namespace
+
 // Plain comparisons (a four-byte code as one word): these run for every
 // name, and a library compare call costs more than the bytes it compares.
 bool IsUmlautCategory(std::string_view CategoryCode) {
@@ -44,6 +46,8 @@ bool RaisesWordStarts(std::string_view CategoryPrefix) {
     if (CategoryPrefix[0] == start[0] && CategoryPrefix[1] == start[1]) return true;
   return false;
 }
+
+namespace {
 
 // The pair rows (all but the last) as one map from the first letter of a
 // pair ending in "e" to its umlaut. No pair can overlap another (the "e" that
@@ -687,46 +691,5 @@ Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix
   Text spare;
   Text NewName;
   ApplySeparatorAndCaseRules(work, category, NewName, spare);
-  return NewName;
-}
-
-Text ApplySeparatorAndCaseRulesStepByStep(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode) {
-  Text w = WorkName;
-  // 1. Umlauts.
-  if (IsUmlautCategory(CategoryCode))
-    for (const ReplaceRule& rule : kUmlautRules) w = ReplaceAll(w, rule.Search, rule.Replacement);
-  // 2. Separator.
-  w = ReplaceAll(w, " - ", " -- ");
-  // 3. Bare hyphens.
-  if (CountOf(w, " -- ") == 0) w = ReplaceAll(w, "-", " -- ");
-  // 4. Leading characters.
-  while (CompareText(w, "") == Order::Greater && CharCode(w) < 65) w = Substring(w, 2);
-  // 5. Leading article.
-  if (UpperCase(Substring(w, 1, 4)) == "THE ") w = Substring(w, 5);
-  // 6. Prefix.
-  w = CategoryPrefix + w;
-  // 7. Title case before the separator.
-  const long long p = FindFirst(1, w, " -- ");
-  if (p != 0) {
-    const Text entry = w;
-    Text cased;
-    for (long long i = 1; i <= p; ++i) {
-      const Text c = Substring(entry, i, 1);
-      const bool raise = i <= 3 || Substring(entry, i - 1, 1) == " " || Substring(entry, i - 2, 2) == "Mc";
-      cased += raise ? UpperCase(c) : LowerCase(c);
-    }
-    w = cased + Substring(entry, p + 1);
-  }
-  // 8. First letter of the title.
-  const long long t = p + 4;
-  if (t <= Length(w)) w = Substring(w, 1, t - 1) + UpperCase(Substring(w, t, 1)) + Substring(w, t + 1);
-  // 9. Capital word starts.
-  if (!RaisesWordStarts(Substring(CategoryPrefix, 1, 2))) return w;
-  Text NewName;
-  for (long long i = 1; i <= Length(w); ++i) {
-    const Text c = Substring(w, i, 1);
-    const bool raise = i == 1 || Substring(w, i - 1, 1) == " " || Substring(w, i - 1, 1) == "(";
-    NewName += raise ? UpperCase(c) : c;
-  }
   return NewName;
 }

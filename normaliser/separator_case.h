@@ -15,6 +15,13 @@
 // Letter pairs written for umlauts, for the German-language categories.
 extern const std::array<ReplaceRule, 7> UmlautRules;
 
+// Whether a code is one of the German-language categories, whose names get
+// umlauts.
+bool IsUmlautCategory(std::string_view CategoryCode);
+// Whether a prefix starts with a code whose titles get a capital at every
+// word start.
+bool RaisesWordStarts(std::string_view CategoryPrefix);
+
 // Returns NewName.
 Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);
 // The short-name way (names of at most kShortNameMax bytes after the clean-up,
@@ -45,6 +52,3 @@ void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category,
 // whose room behind it is used. False, with WorkName unchanged, for a name
 // or prefix too long and for the few shapes the general way handles.
 bool ApplySeparatorAndCaseRulesShort(RoomyText& WorkName, const CategorySetting& category, RoomyText& NewName);
-
-// The steps written out with the plain text operations, one after another.
-Text ApplySeparatorAndCaseRulesStepByStep(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);

@@ -1,4 +1,5 @@
 #include "normaliser/separator_case.h"
+#include "normaliser/plain_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ struct ShapeCase {
 
 void ExpectShape(const ShapeCase& c) {
   EXPECT_EQ(ApplySeparatorAndCaseRules(c.work_name, c.prefix, c.code), c.expected) << c.rule;
-  EXPECT_EQ(ApplySeparatorAndCaseRulesStepByStep(c.work_name, c.prefix, c.code), c.expected)
+  EXPECT_EQ(ApplySeparatorAndCaseRulesPlain(c.work_name, c.prefix, c.code), c.expected)
       << c.rule << " (step by step)";
 }
 
@@ -91,7 +92,7 @@ TEST(SeparatorAndCaseTest, WordStartsAtEveryOffset) {
       const Text name = std::string(offset, 'q') + " " + text + " - end.mp3";
       for (const char* prefix : {"XM  ", "EN  ", "CO  x -- "}) {
         EXPECT_EQ(ApplySeparatorAndCaseRules(name, prefix, "XM  "),
-                  ApplySeparatorAndCaseRulesStepByStep(name, prefix, "XM  "))
+                  ApplySeparatorAndCaseRulesPlain(name, prefix, "XM  "))
             << name << " with " << prefix;
       }
     }

@@ -118,14 +118,3 @@ void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32
   Text spare;
   ApplySwapAndSuffixRules(NewName, std::string_view(CategoryCode), SwapArtistTitle, spare);
 }
-
-void ApplySwapAndSuffixRulesRowByRow(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle) {
-  if (SwapArtistTitle == 1) {
-    const Text artist = TextBefore(1, NewName, " -- ");
-    const Text rest = TextAfter(1, NewName, " -- ");
-    const Text title = TextBefore(1, rest, ".");
-    const Text extension = TextAfter(1, rest, ".");
-    NewName = CategoryCode + title + " -- " + RemoveAll(artist, CategoryCode) + "." + extension;
-  }
-  for (const ReplaceRule& rule : kSuffixRules) NewName = ReplaceAll(NewName, rule.Search, rule.Replacement);
-}

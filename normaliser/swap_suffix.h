@@ -21,7 +21,3 @@ void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::
 void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
                              RoomyText& spare, const ScanHead* head = nullptr);
 ScanHead PrepareSuffixHead(std::string_view head);
-
-// The exchange written with the plain text operations and the table applied
-// one row at a time.
-void ApplySwapAndSuffixRulesRowByRow(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle);

@@ -1,4 +1,5 @@
 #include "normaliser/swap_suffix.h"
+#include "normaliser/plain_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +53,9 @@ TEST(SwapAndSuffixTest, RulesAndTheirEdges) {
     Text fast = c.new_name;
     ApplySwapAndSuffixRules(fast, c.code, c.swap);
     Text slow = c.new_name;
-    ApplySwapAndSuffixRulesRowByRow(slow, c.code, c.swap);
+    ApplySwapAndSuffixRulesPlain(slow, c.code, c.swap);
     EXPECT_EQ(fast, c.expected) << c.rule;
-    EXPECT_EQ(slow, c.expected) << c.rule << " (row by row)";
+    EXPECT_EQ(slow, c.expected) << c.rule << " (plain)";
   }
 }
 
