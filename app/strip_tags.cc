@@ -8,7 +8,7 @@ void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters) 
   // The panel shows the file's tag before its copy is written, so that a long
   // copy shows what it is doing.
   TaggedSource source = OpenTaggedSource(OldName);
-  if (source.kept.TagFound) {
+  if (source.Kept.TagFound) {
     ++counters.TagsDeleted;
     platform::SetControlImage(kTagStatusImageId, "KREUZ_rt");
     platform::SetControlText(kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6" "scht: " + NumberText(counters.TagsDeleted));

@@ -17,11 +17,11 @@ namespace {
 
 // The name with its leading characters deleted as the pass says.
 std::string_view CutLeading(std::string_view name, const PreparedOptions& prepared) {
-  if (prepared.Cut.kind == LeadingCut::Kind::All) return {};
-  if (prepared.Cut.kind == LeadingCut::Kind::None) return name;
+  if (prepared.Cut.Kind == CutKind::All) return {};
+  if (prepared.Cut.Kind == CutKind::None) return name;
   // Substring(name, p): from position p on, or the last -p bytes.
   const auto len = static_cast<long long>(name.size());
-  long long s = prepared.Cut.position;
+  long long s = prepared.Cut.Position;
   if (s < 0) s = len + s + 1;
   return (s < 1 || s > len) ? std::string_view() : name.substr(static_cast<std::size_t>(s - 1));
 }

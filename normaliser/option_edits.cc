@@ -108,10 +108,10 @@ LeadingCut ReadLeadingCut(const Text& DeleteCount) {
   const double p = DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(DeleteCount));
   LeadingCut cut;
   if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
-    cut.kind = LeadingCut::Kind::All;
+    cut.Kind = CutKind::All;
   } else if (p != 1) {
-    cut.kind = LeadingCut::Kind::From;
-    cut.position = static_cast<long long>(p);
+    cut.Kind = CutKind::From;
+    cut.Position = static_cast<long long>(p);
   }
   return cut;
 }
@@ -119,10 +119,10 @@ LeadingCut ReadLeadingCut(const Text& DeleteCount) {
 Text ApplyOptionEdits(Text& WorkName, const NameOptions& options) {
   const Text CategoryPrefix = MakeCategoryPrefix(options);
   const LeadingCut cut = ReadLeadingCut(options.DeleteCount);
-  if (cut.kind == LeadingCut::Kind::All)
+  if (cut.Kind == CutKind::All)
     WorkName.clear();
-  else if (cut.kind == LeadingCut::Kind::From)
-    WorkName = Substring(WorkName, cut.position);
+  else if (cut.Kind == CutKind::From)
+    WorkName = Substring(WorkName, cut.Position);
 
   const Text last_four = RightPart(WorkName, 4);
   const Text Extension = options.TypeMP == 1 ? Text(".MP") : last_four;

@@ -11,9 +11,10 @@ Text MakeCategoryPrefix(const NameOptions& options);
 // Deleting leading characters: the name is kept from position 1 + count
 // on, the count read from its text and rounded half to even. A position
 // outside 32 bits leaves nothing; position 1 keeps everything.
+enum class CutKind { None, All, From };
 struct LeadingCut {
-  enum class Kind { None, All, From } kind = Kind::None;
-  long long position = 1;  // 1-based; negative counts from the end
+  CutKind Kind = CutKind::None;
+  long long Position = 1;  // 1-based; negative counts from the end
 };
 LeadingCut ReadLeadingCut(const Text& DeleteCount);
 

@@ -11,9 +11,9 @@
 // An opened source and the part of it that its copy keeps. A source that
 // cannot be opened or read counts as untagged and keeps all of itself.
 struct TaggedSource {
-  platform::InputFile file;
-  bool opened = false;
-  KeptRange kept;
+  platform::InputFile File;
+  bool Opened = false;
+  KeptRange Kept;
 };
 
 // What became of one copy.
@@ -40,6 +40,6 @@ void CloseTaggedSource(TaggedSource* source);
 // The three steps above for one file, for tools and tests.
 struct CopyReport {
   bool TagFound = false;
-  CopyOutcome outcome = CopyOutcome::NotOpened;
+  CopyOutcome Outcome = CopyOutcome::NotOpened;
 };
 CopyReport CopyWithoutTags(const Text& OldName, const Text& NewName);

@@ -50,10 +50,10 @@ TEST(WriteFaultsTest, FullDiskLeavesNoTraceAndTheNextFileIsCopied) {
   const std::string small = Id3v2(3, 0, 100) + Frames(kMpeg1, 20);
   WriteFile("big.mp3", big);
   WriteFile("small.mp3", small);
-  EXPECT_EQ(CopyWithoutTags("big.mp3", "big copy.mp3").outcome, CopyOutcome::WriteFailed);
+  EXPECT_EQ(CopyWithoutTags("big.mp3", "big copy.mp3").Outcome, CopyOutcome::WriteFailed);
   // The rewrite in place needs the room too.
-  EXPECT_EQ(CopyWithoutTags("big.mp3", "big.mp3").outcome, CopyOutcome::WriteFailed);
-  EXPECT_EQ(CopyWithoutTags("small.mp3", "small copy.mp3").outcome, CopyOutcome::Written);
+  EXPECT_EQ(CopyWithoutTags("big.mp3", "big.mp3").Outcome, CopyOutcome::WriteFailed);
+  EXPECT_EQ(CopyWithoutTags("small.mp3", "small copy.mp3").Outcome, CopyOutcome::Written);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"big.mp3", "small copy.mp3", "small.mp3"}));
   EXPECT_EQ(ReadFile("big.mp3"), big);
   EXPECT_EQ(ReadFile("small.mp3"), small);
@@ -85,7 +85,7 @@ TEST(WriteFaultsTest, SourceThatIsNoPlainFileIsLeftAlone) {
   ASSERT_EQ(symlink("target.mp3", "link.mp3"), 0);
   for (const char* name : {"pipe.mp3", "link.mp3"}) {
     const CopyReport report = CopyWithoutTags(name, std::string("new ") + name);
-    EXPECT_EQ(report.outcome, CopyOutcome::NotOpened) << name;
+    EXPECT_EQ(report.Outcome, CopyOutcome::NotOpened) << name;
     EXPECT_FALSE(report.TagFound) << name;
   }
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"link.mp3", "pipe.mp3", "target.mp3"}));
