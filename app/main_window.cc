@@ -32,6 +32,8 @@ int CancelCallback() {
 std::int16_t QuitFlag = 0;
 std::int32_t CommitFlag = 0;
 
+// One control per row, as the table reads.
+// clang-format off
 const std::array<ControlRow, 47> MainWindowControls = {{
     {kFrame, 0, "Status ...", 5, 5, 490, 30, 0, kNone},
     {kLabel, 0, "Datum", 12, 20, 100, 10, 0, kNone},
@@ -48,7 +50,7 @@ const std::array<ControlRow, 47> MainWindowControls = {{
     {kCheck, 51, "DD  DDR", 112, 55, 100, 10, 0, kNone},
     {kCheck, 52, "DE  Deutsch allg.", 212, 55, 100, 10, 0, kNone},
     {kCheck, 53, "EN  Englisch allg.", 312, 55, 100, 10, 0, kNone},
-    {kCheck, 54, "HB  H\xF6" "rbuch", 412, 55, 82, 10, 0, kNone},
+    {kCheck, 54, "HB  H\xF6rbuch", 412, 55, 82, 10, 0, kNone},
     {kCheck, 55, "IN  instrumental", 12, 68, 100, 10, 0, kNone},
     {kCheck, 56, "KB  Kinderbuch", 112, 68, 100, 10, 0, kNone},
     {kCheck, 57, "KL  Kinderlieder", 212, 68, 100, 10, 0, kNone},
@@ -56,18 +58,18 @@ const std::array<ControlRow, 47> MainWindowControls = {{
     {kCheck, 59, "WI  Witze", 412, 68, 82, 10, 0, kNone},
     {kCheck, 60, "XM  Weihnachtslieder", 12, 81, 100, 10, 0, kNone},
     {kCheck, 61, "XX  unbekannt", 112, 81, 100, 10, 0, kNone},
-    {kFrame, 0, "\xC4" "nderungen des Dateinamens ...", 5, 100, 490, 75, 0, kNone},
+    {kFrame, 0, "\xC4nderungen des Dateinamens ...", 5, 100, 490, 75, 0, kNone},
     {kLabel, 0, "Interpret vorannstellen", 12, 115, 100, 10, 0, kNone},
     {kTextBox, kArtistPrefixBoxId, "", 125, 114, 365, 12, 0, kNone},
     {kLabel, 0, "Zusatz vor der Dateiendung", 12, 130, 100, 10, 0, kNone},
     {kTextBox, kSuffixBoxId, "", 125, 129, 365, 12, 0, kNone},
-    {kLabel, 0, "zu l\xF6" "schende Teilzeichenkette", 12, 145, 100, 10, 0, kNone},
+    {kLabel, 0, "zu l\xF6schende Teilzeichenkette", 12, 145, 100, 10, 0, kNone},
     {kTextBox, kDeleteTextBoxId, "", 125, 144, 365, 12, 0, kNone},
-    {kLabel, 0, "Anzahl zu l\xF6" "schender Zeichen", 12, 160, 100, 10, 0, kNone},
+    {kLabel, 0, "Anzahl zu l\xF6schender Zeichen", 12, 160, 100, 10, 0, kNone},
     {kTextBox, kDeleteCountBoxId, "", 125, 159, 365, 12, 0, kNone},
     {kFrame, 0, "Einstellungen ...", 5, 180, 490, 30, 0, kNone},
-    {kCheck, kTypeMPBoxId, "Dateityp \xE4" "ndern in 'MP'", 12, 195, 100, 10, 1, kNone},
-    {kCheck, kDeleteTagBoxId, "ID3-Tag l\xF6" "schen", 112, 195, 70, 10, 1, kNone},
+    {kCheck, kTypeMPBoxId, "Dateityp \xE4ndern in 'MP'", 12, 195, 100, 10, 1, kNone},
+    {kCheck, kDeleteTagBoxId, "ID3-Tag l\xF6schen", 112, 195, 70, 10, 1, kNone},
     {kCheck, kSwapBoxId, "Interpret und Titel tauschen", 192, 195, 100, 10, 0, kNone},
     {kFrame, 0, "Vorschau der Dateinamen ...", 5, 215, 490, 45, 0, kNone},
     {kLabel, kOldNameHeadingId, "1. Titel im DIR als Muster alt", 12, 230, 95, 10, 0, kNone},
@@ -79,10 +81,11 @@ const std::array<ControlRow, 47> MainWindowControls = {{
     {kSunkenRight, kPercentTextId, "0 % ", 467, 268, 28, 11, 0, kNone},
     {kSunken, kFilesTotalTextId, " Dateien insgesamt: ...", 5, 287, 105, 11, 0, kNone},
     {kSunken, kFilesProcessedTextId, " Dateien bearbeitet: ...", 115, 287, 105, 11, 0, kNone},
-    {kSunken, kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6" "scht: ...", 225, 287, 105, 11, 0, kNone},
+    {kSunken, kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6scht: ...", 225, 287, 105, 11, 0, kNone},
     {kButton, kCancelButtonId, "Abbruch", 350, 286, 70, 14, 0, Callback::Cancel},
     {kButton, kOkButtonId, "ok", 425, 286, 70, 14, 0, Callback::Ok},
 }};
+// clang-format on
 
 void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root,
                       const Text& free_space_text) {

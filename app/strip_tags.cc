@@ -11,7 +11,7 @@ void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters) 
   if (source.Kept.TagFound) {
     ++counters.TagsDeleted;
     platform::SetControlImage(kTagStatusImageId, "KREUZ_rt");
-    platform::SetControlText(kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6" "scht: " + NumberText(counters.TagsDeleted));
+    platform::SetControlText(kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6scht: " + NumberText(counters.TagsDeleted));
     platform::PumpPending();
   } else {
     platform::SetControlImage(kTagStatusImageId, "HAKEN_gr");

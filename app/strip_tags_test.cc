@@ -19,7 +19,7 @@ using testing_support::ListNames;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-const std::string kCounterLabel = " Dateien ID3-Tag gel\xF6" "scht: ";
+const std::string kCounterLabel = " Dateien ID3-Tag gel\xF6scht: ";
 
 class StripTagsTest : public ::testing::Test {
  protected:

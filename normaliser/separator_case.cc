@@ -541,14 +541,14 @@ bool ApplySeparatorAndCaseRulesShort(RoomyText& work, const CategorySetting& cat
   // One change at p: a pair's "e", or a separator's hyphen. Written without
   // branches on which kind it is.
   const auto change = [&](std::size_t p, bool is_pair) {
-    const auto letter = static_cast<unsigned char>(in[p - 1]);
+    const auto before = static_cast<unsigned char>(in[p - 1]);
     // "Mich\xE4l" gets its letters back: the pair in "Michael" stays.
-    const bool keep = is_pair & (letter == 'a') & (std::memcmp(in + p - 5, "Mich", 4) == 0) & (in[p + 1] == 'l');
+    const bool keep = is_pair & (before == 'a') & (std::memcmp(in + p - 5, "Mich", 4) == 0) & (in[p + 1] == 'l');
     const std::size_t segment_end = p - (is_pair ? 1 : separator_before);
     CopySegment(out + length, in + read, segment_end - read);
     length += segment_end - read;
     first_separator = !is_pair && first_separator == std::string_view::npos ? length : first_separator;
-    const std::uint32_t text = is_pair ? (keep ? kAeWord : kUmlautPairs.Umlaut[letter]) : kSeparatorWord;
+    const std::uint32_t text = is_pair ? (keep ? kAeWord : kUmlautPairs.Umlaut[before]) : kSeparatorWord;
     Store4(out + length, text);
     length += is_pair ? (keep ? 2 : 1) : 4;
     read = p + (is_pair ? 1 : separator_after);
@@ -659,8 +659,9 @@ void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category,
   // A leading "THE " (any case) goes, once.
   const std::size_t body = CategoryPrefix.size();
   if (length - body >= 4) {
-    const char* w = NewName.data() + body;
-    if (Upper(w[0]) == 'T' && Upper(w[1]) == 'H' && Upper(w[2]) == 'E' && w[3] == ' ') NewName.erase(body, 4);
+    const char* head = NewName.data() + body;
+    if (Upper(head[0]) == 'T' && Upper(head[1]) == 'H' && Upper(head[2]) == 'E' && head[3] == ' ')
+      NewName.erase(body, 4);
   }
 
   char* name = NewName.data();

@@ -21,7 +21,7 @@ TEST(EncodingTest, KnownCharacters) {
 TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) {
   struct Row { const char* utf8; const char* expected; };
   const Row rows[] = {
-      {"\xC4\x82" "rger", "?rger"},          // Ă has no Windows-1252 byte
+      {"\xC4\x82rger", "?rger"},          // Ă has no Windows-1252 byte
       {"a\xF0\x9F\x8E\xB5" "b", "a?b"},      // beyond the basic plane
       {"a\xFF" "b", "a?b"},                  // invalid lead byte
       {"a\x80" "b", "a?b"},                  // stray continuation byte

@@ -25,10 +25,9 @@ declare -A max_len=([tag_rules]=4096 [name_chain]=1024 [encoding]=1024 [delete_c
 declare -A regression_runs=([tag_rules]=20000 [name_chain]=10000 [encoding]=100000 [delete_count]=50000)
 
 build=build/fuzz
-# clang warns where GCC does not; the warnings-as-errors build is GCC's.
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMP3TIDY_FUZZ=ON -DMP3TIDY_SANITIZE=ON -DMP3TIDY_WERROR=OFF -DMP3TIDY_TESTS=OFF -DMP3TIDY_GUI=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzzer}"
+# The preset "fuzz": clang 14 with libFuzzer and the sanitizers.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/%/_fuzzer}"
 mkdir -p "$build/crashes"
 
 # run TARGET LOG ARGS...: the target with its dictionary, output to LOG. An

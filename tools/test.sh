@@ -13,27 +13,27 @@ tools/install-deps.sh test
 jobs=$(nproc)
 
 echo "== build (warnings as errors) =="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_WERROR=ON >/dev/null
-cmake --build build/release -j "$jobs"
-(cd build/release && ctest --output-on-failure -j "$jobs")
+# The builds are the presets of CMakePresets.json.
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+ctest --preset release -j "$jobs"
 
 echo "== clang Release build (warnings as errors) =="
-CC=clang CXX=clang++ cmake -S . -B build/clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_WERROR=ON >/dev/null
-cmake --build build/clang -j "$jobs"
-(cd build/clang && ctest --output-on-failure -j "$jobs")
+cmake --preset clang >/dev/null
+cmake --build --preset clang -j "$jobs"
+ctest --preset clang -j "$jobs"
 
 echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer =="
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMP3TIDY_WERROR=ON -DMP3TIDY_SANITIZE=ON >/dev/null
-cmake --build build/sanitize -j "$jobs"
-(cd build/sanitize && ctest --output-on-failure -j "$jobs")
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
 
 echo "== fuzz targets: every seed input plus a fixed number of new ones =="
 tools/fuzz.sh --regression
 
 echo "== Windows program: cross-built with mingw-w64, tested under Wine =="
-cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMP3TIDY_WERROR=ON >/dev/null
-cmake --build build/windows -j "$jobs"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 # The test programs run in a Wine prefix of the build tree (never ~/.wine),
 # made once here so that parallel tests do not race to create it.
 wine=$(command -v /usr/lib/wine/wine64 || command -v wine64 || command -v wine)

@@ -97,11 +97,11 @@ class Win32WindowTest : public ::testing::Test {
 };
 
 TEST_F(Win32WindowTest, TextsCrossAsWindows1252WithoutBestFit) {
-  SetControlText(12, "M\xFC" "ller \x80");
+  SetControlText(12, "M\xFCller \x80");
   wchar_t shown[64];
   GetWindowTextW(Item(12), shown, 64);
   EXPECT_EQ(std::wstring(shown), L"M\x00FCller \x20AC");
-  EXPECT_EQ(GetControlText(12), "M\xFC" "ller \x80");
+  EXPECT_EQ(GetControlText(12), "M\xFCller \x80");
   // A pasted character outside Windows-1252 reads as "?", never as "A".
   SetWindowTextW(Item(12), L"\x0102" L"rger");
   EXPECT_EQ(GetControlText(12), "?rger");
