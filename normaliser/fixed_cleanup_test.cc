@@ -56,9 +56,10 @@ TEST(FixedCleanupTest, RulesAndTheirEdges) {
   for (const CleanupCase& c : cases) ExpectCleanup(c);
 }
 
-// The worked example, with the row that makes each change.
-TEST(FixedCleanupTest, WorkedExampleKuschelrock) {
-  ExpectCleanup({"worked example", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).MP",
+// A name with an underscore, a CD marker, a track number between hyphens and
+// a version remark: every kind of row acts on it, in order.
+TEST(FixedCleanupTest, RowsOfEveryKindActInTurnOnOneName) {
+  ExpectCleanup({"underscore, CD marker, track number and version remark", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).MP",
                  " 2 - Die Lindenbande - Sommerwind.MP"});
 }
 

@@ -45,11 +45,11 @@ struct ChainCase {
 
 TEST(ComputeNewNameTest, WholeChain) {
   const ChainCase cases[] = {
-      {"the road of one file", "03 - the beatles - let it be (live).mp3", Options("EN  "),
+      {"numbered name with an article and a remark, code EN", "03 - the beatles - let it be (live).mp3", Options("EN  "),
        "EN  Beatles -- Let It Be - live.mp3"},
-      {"the clean-up example, no code", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
+      {"clean-up of a ripped name, no code", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
        Options("", "", 1), "DIE Lindenbande -- Sommerwind.MP"},
-      {"the clean-up example, code SO", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
+      {"clean-up of a ripped name, code SO", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
        Options("SO  ", "", 1), "SO  Die Lindenbande -- Sommerwind.MP"},
       {"every option at once", "07 Lindenbande - Sommerwind.mp3",
        Options("SO  ", "Lindenbande", 1, 0, " (neu)", "Lindenbande - ", "3"), "SO  Lindenbande -- Sommerwind (neu).MP"},

@@ -57,7 +57,7 @@ TEST(OptionEditsTest, Table) {
       {"short name replaced whole", "07ab", Options("", "", "", "", "2", 1), ".MP", ""},
       {"delete text after the extension", "Sommerwind.mp3", Options("", "", "", "MP", "", 1), "Sommerwind.", ""},
       {"empty name stays empty", "", Options("", "", "X", "", "", 1), "", ""},
-      {"worked example", "07 Lindenbande - Sommerwind.mp3",
+      {"every option at once", "07 Lindenbande - Sommerwind.mp3",
        Options("SO  ", "Lindenbande", " (neu)", "Lindenbande - ", "3", 1), "Sommerwind (neu).MP", "SO  Lindenbande -- "},
   };
   for (const EditCase& c : cases) {

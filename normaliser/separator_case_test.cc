@@ -61,9 +61,9 @@ TEST(SeparatorAndCaseTest, RulesAndTheirEdges) {
       {"lower case maps the code page 437 pairs", "A\x80\x8E\x99\x9A\x90\xA5\x8F - x.mp3", "XX  ", "XX  ",
        "XX  A\x87\x84\x94\x81\x82\xA4\x86 -- X.mp3"},
       {"upper case maps them back at word starts", "\x87x - \x84y.mp3", "XX  ", "XX  ", "XX  \x80x -- \x8Ey.mp3"},
-      {"the clean-up example with a code", " 2 - Die Lindenbande - Sommerwind.MP", "SO  ", "SO  ",
+      {"cleaned ripped name with a code", " 2 - Die Lindenbande - Sommerwind.MP", "SO  ", "SO  ",
        "SO  Die Lindenbande -- Sommerwind.MP"},
-      {"the clean-up example without a code", " 2 - Die Lindenbande - Sommerwind.MP", "", "",
+      {"cleaned ripped name without a code", " 2 - Die Lindenbande - Sommerwind.MP", "", "",
        "DIE Lindenbande -- Sommerwind.MP"},
       {"nothing in, nothing out", "", "", "", ""},
       {"only characters below A", "01 - 02", "", "", ""},
@@ -72,8 +72,8 @@ TEST(SeparatorAndCaseTest, RulesAndTheirEdges) {
   for (const ShapeCase& c : cases) ExpectShape(c);
 }
 
-TEST(SeparatorAndCaseTest, WorkedExampleBeatles) {
-  ExpectShape({"worked example", "03 - the beatles - let it be (live).mp3", "EN  ", "EN  ",
+TEST(SeparatorAndCaseTest, NumberAndArticleGoAndArtistAndTitleAreCased) {
+  ExpectShape({"leading number and article dropped, artist and title cased", "03 - the beatles - let it be (live).mp3", "EN  ", "EN  ",
                "EN  Beatles -- Let It Be (Live).mp3"});
 }
 
