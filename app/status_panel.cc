@@ -37,7 +37,7 @@ Text FreeSpaceText(const Text& root) {
   return GroupedNumberText(bytes);
 }
 
-Text ProgramPath() { return Substring(platform::ProgramPath(), 1, kProgramPathLimit); }
+Text ProgramPath() { return Substring(platform::ExecutablePath(), 1, kProgramPathLimit); }
 
 void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total,
                     std::int32_t barLength) {

@@ -7,6 +7,8 @@
 
 Text DateText();
 Text FreeSpaceText(const Text& root);
+// The program's path as the error text shows it: the first 254 bytes of the
+// executable's full path.
 Text ProgramPath();
 
 // Decimal digits grouped in threes with ".", no blanks: 12.345.678.901.

@@ -19,8 +19,9 @@ std::string LongDateText();
 // quota leaves the user). False when the query fails.
 bool FreeBytesOfVolume(const std::string& root, unsigned long long* bytes);
 
-// Full path of the running program, Windows-1252.
-std::string ProgramPath();
+// Full path of the running program's executable, Windows-1252, whatever its
+// length (the error text's ProgramPath() is its first 254 bytes).
+std::string ExecutablePath();
 
 void SleepMilliseconds(int milliseconds);
 

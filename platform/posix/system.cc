@@ -102,7 +102,7 @@ bool FreeBytesOfVolume(const std::string& root, unsigned long long* bytes) {
   return true;
 }
 
-std::string ProgramPath() {
+std::string ExecutablePath() {
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
   if (length <= 0) return {};

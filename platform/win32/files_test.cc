@@ -348,7 +348,7 @@ TEST(Win32SystemTest, ReportsVolumeDateAndProgram) {
   EXPECT_TRUE(FreeBytesOfVolume(root, &free_bytes));
   EXPECT_FALSE(FreeBytesOfVolume("Q:\\no\\such\\volume\\", &free_bytes));
   EXPECT_FALSE(LongDateText().empty());
-  const std::string program = ProgramPath();
+  const std::string program = ExecutablePath();
   ASSERT_GT(program.size(), 4u);
   EXPECT_EQ(program.substr(program.size() - 4), ".exe");
 }

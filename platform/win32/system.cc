@@ -51,7 +51,7 @@ bool FreeBytesOfVolume(const std::string& root, unsigned long long* bytes) {
   return true;
 }
 
-std::string ProgramPath() {
+std::string ExecutablePath() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
