@@ -87,13 +87,19 @@ Folder ExpectedFolder(bool copies, int odd = -1, Outcome odd_outcome = Outcome::
   return folder;
 }
 
+// What a user does while the window starts up: taken one a pump, in the
+// order given.
+void AtStartUp(headless::ActionKind kind, int id = 0, const std::string& text = "") {
+  headless::ScheduleWhen(headless::Trigger::FirstPump(), {kind, id, text});
+}
+
 void RunCommitPass(bool copies) {
   for (const auto& [name, content] : kBystanders) WriteFile(name, content);
   for (const Song& song : Songs()) WriteFile(song.name, song.content);
   headless::Reset();
-  headless::ScheduleAt(1, {headless::ActionKind::Toggle, kTypeMPBoxId, ""});
-  if (!copies) headless::ScheduleAt(1, {headless::ActionKind::Toggle, kDeleteTagBoxId, ""});
-  headless::ScheduleAt(1, {headless::ActionKind::Enter, 0, ""});
+  AtStartUp(headless::ActionKind::Toggle, kTypeMPBoxId);
+  if (!copies) AtStartUp(headless::ActionKind::Toggle, kDeleteTagBoxId);
+  AtStartUp(headless::ActionKind::Enter);
   RunProgram();
 }
 

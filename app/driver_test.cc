@@ -17,27 +17,43 @@ namespace {
 
 using headless::Action;
 using headless::ActionKind;
+using headless::Trigger;
 using testing_support::FileExists;
 using testing_support::ListNames;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-// The driver pumps 55 times at start-up and once after showing the first
-// name; each preview pass then pumps twice, at its first file.
-constexpr int kStartupPumps = 56;
-int PassPump(int pass, int which = 1) { return kStartupPumps + 2 * (pass - 1) + which; }
+// The moments of a run at which the tests act, as the window shows them.
+// An action due at a write is taken in the pump that follows it.
 
+// While the window starts up, before anything of the folder is shown.
+Trigger StartUp() { return Trigger::FirstPump(); }
+// When preview pass `pass` (1 = the first) shows the first file's new name.
+// An option changed then counts from the next pass, as this one has read
+// them; a confirmation then makes this pass the commit pass.
+Trigger Preview(int pass) { return Trigger::NthWrite(kNewNameFieldId, pass); }
+// When a commit pass with tag-free copies first shows a file it works on.
+Trigger CommitShowsFirstFile() { return Trigger::FirstWriteOf(kOldNameHeadingId, "aktueller Titel alt ..."); }
+
+// Pumps done before the nth write to a control (1 = the first).
+int PumpsBeforeWrite(int id, int n = 1) {
+  for (const headless::TextWrite& w : headless::TextWrites())
+    if (w.Id == id && --n == 0) return w.Pump;
+  ADD_FAILURE() << "control " << id << " not written so often";
+  return -1;
+}
 
 class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override { headless::Reset(); }
 
-  void At(int pump, ActionKind kind, int id = 0, const std::string& text = "") {
-    headless::ScheduleAt(pump, Action{kind, id, text});
+  // Actions due at the same moment are taken one a pump, in this order.
+  void When(const Trigger& trigger, ActionKind kind, int id = 0, const std::string& text = "") {
+    headless::ScheduleWhen(trigger, Action{kind, id, text});
   }
   // Options a user sets while the window starts up.
-  void TurnDeleteTagOff() { At(1, ActionKind::Toggle, kDeleteTagBoxId); }
-  void TurnTypeMPOff() { At(1, ActionKind::Toggle, kTypeMPBoxId); }
+  void TurnDeleteTagOff() { When(StartUp(), ActionKind::Toggle, kDeleteTagBoxId); }
+  void TurnTypeMPOff() { When(StartUp(), ActionKind::Toggle, kTypeMPBoxId); }
 
   static RenameOptions DefaultOptions() {
     RenameOptions o;
@@ -52,7 +68,7 @@ class DriverTest : public ::testing::Test {
 TEST_F(DriverTest, OneFilePreviewThenConfirmRenamesItAndClosesTheWindow) {
   WriteFile("song.mp3", "audio");
   TurnDeleteTagOff();
-  At(PassPump(2), ActionKind::Click, kOkButtonId);
+  When(Preview(2), ActionKind::Click, kOkButtonId);
   EXPECT_EQ(RunProgram(), 0);
 
   RenameOptions options = DefaultOptions();
@@ -67,12 +83,12 @@ TEST_F(DriverTest, OneFilePreviewThenConfirmRenamesItAndClosesTheWindow) {
   EXPECT_TRUE(headless::ErrorBoxes().empty());
 }
 
-TEST_F(DriverTest, RoadOfOneFileFromScanToRename) {
+TEST_F(DriverTest, CheckedCategoryAndTidiedNameArePreviewedAndGivenToTheFile) {
   WriteFile("03 - the beatles - let it be (live).mp3", "song");
-  At(1, ActionKind::Toggle, 53);  // "EN  Englisch allg."
+  When(StartUp(), ActionKind::Toggle, 53);  // "EN  Englisch allg."
   TurnTypeMPOff();
   TurnDeleteTagOff();
-  At(PassPump(1), ActionKind::Enter);
+  When(Preview(1), ActionKind::Enter);
   RunProgram();
   EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).at(0), "EN  Beatles -- Let It Be - live.mp3");
   EXPECT_EQ(ListNames(), std::vector<std::string>{"EN  Beatles -- Let It Be - live.mp3"});
@@ -81,20 +97,20 @@ TEST_F(DriverTest, RoadOfOneFileFromScanToRename) {
 
 TEST_F(DriverTest, CaptionAndInitialControls) {
   WriteFile("a.mp3", "");
-  At(PassPump(1), ActionKind::Escape);
+  When(Preview(1), ActionKind::Escape);
   RunProgram();
   EXPECT_EQ(headless::Caption().rfind("  MP3  -  Dateien umbenennen  -  ", 0), 0u);
   ASSERT_EQ(headless::Controls().size(), 47u);
-  EXPECT_EQ(headless::FindControl(kFreeSpaceLabelId)->text.rfind("Frei auf ", 0), 0u);
-  EXPECT_EQ(headless::FindControl(kTypeMPBoxId)->check, 1);
-  EXPECT_EQ(headless::FindControl(kDeleteTagBoxId)->check, 1);
-  EXPECT_EQ(headless::FindControl(kSwapBoxId)->check, 0);
-  for (int id = kFirstCategoryBoxId; id <= kLastCategoryBoxId; ++id) EXPECT_EQ(headless::FindControl(id)->check, 0);
+  EXPECT_EQ(headless::FindControl(kFreeSpaceLabelId)->Text.rfind("Frei auf ", 0), 0u);
+  EXPECT_EQ(headless::FindControl(kTypeMPBoxId)->Check, 1);
+  EXPECT_EQ(headless::FindControl(kDeleteTagBoxId)->Check, 1);
+  EXPECT_EQ(headless::FindControl(kSwapBoxId)->Check, 0);
+  for (int id = kFirstCategoryBoxId; id <= kLastCategoryBoxId; ++id) EXPECT_EQ(headless::FindControl(id)->Check, 0);
 }
 
 TEST_F(DriverTest, NamesAreSortedInByteOrder) {
   for (const char* name : {"zz.mp3", "\xC4rger.mp3", "a.mp3", "B.mp3"}) WriteFile(name, name);
-  At(PassPump(1), ActionKind::Click, kOkButtonId);  // "ID3-Tag l\xF6schen" stays on: every file is shown
+  When(Preview(1), ActionKind::Click, kOkButtonId);  // "ID3-Tag l\xF6schen" stays on: every file is shown
   RunProgram();
   const std::vector<std::string> shown = headless::TextsWrittenTo(kOldNameFieldId);
   EXPECT_EQ(shown, (std::vector<std::string>{"B.mp3", "B.mp3", "a.mp3", "zz.mp3", "\xC4rger.mp3"}));
@@ -104,7 +120,7 @@ TEST_F(DriverTest, ConfirmingDuringStartUpMakesTheFirstPassTheCommitPass) {
   WriteFile("one.mp3", "1");
   WriteFile("two.mp3", "2");
   TurnDeleteTagOff();
-  At(10, ActionKind::Enter);
+  When(StartUp(), ActionKind::Enter);
   RunProgram();
   const RenameOptions options = DefaultOptions();
   EXPECT_EQ(headless::TextsWrittenTo(kNewNameFieldId).size(), 1u);
@@ -114,7 +130,30 @@ TEST_F(DriverTest, ConfirmingDuringStartUpMakesTheFirstPassTheCommitPass) {
   // With the tag option off nothing is shown per file.
   EXPECT_TRUE(headless::TextsWrittenTo(kOldNameHeadingId).empty());
   EXPECT_TRUE(headless::TextsWrittenTo(kFilesProcessedTextId).empty());
-  EXPECT_EQ(headless::PumpCount(), kStartupPumps + 2);
+  // Nor pumped for: only the two pumps at the first file, as in a preview.
+  EXPECT_EQ(headless::PumpCount(), PumpsBeforeWrite(kNewNameFieldId) + 2);
+}
+
+// The exact pump schedule, which the other tests leave to what the window
+// shows: 55 pumps before the scan, enough for a new window to be mapped and
+// drawn before a long scan; one after the first name is shown; two at the
+// first file of each preview pass, after its new name and after the total.
+// A key pressed at a given pump is taken in that pump.
+TEST_F(DriverTest, WindowIsPumpedBeforeTheScanAndTwiceAtEachPreview) {
+  constexpr int kStartUpPumps = 55;
+  const auto first_pump_of_preview = [](int pass) { return kStartUpPumps + 1 + 2 * (pass - 1) + 1; };
+  WriteFile("song.mp3", "");
+  headless::ScheduleAt(first_pump_of_preview(3), Action{ActionKind::Escape, 0, ""});
+  RunProgram();
+  EXPECT_EQ(PumpsBeforeWrite(kOldNameFieldId), kStartUpPumps);
+  ASSERT_EQ(headless::TextsWrittenTo(kNewNameFieldId).size(), 3u);
+  for (int pass = 1; pass <= 3; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_EQ(PumpsBeforeWrite(kNewNameFieldId, pass), first_pump_of_preview(pass) - 1);
+    EXPECT_EQ(PumpsBeforeWrite(kFilesTotalTextId, pass), first_pump_of_preview(pass));
+  }
+  EXPECT_EQ(headless::PumpCount(), first_pump_of_preview(3) + 1);
+  EXPECT_EQ(headless::NonSleepingPumpCount(), 0);
 }
 
 TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
@@ -129,8 +168,8 @@ TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
     testing_support::ScopedWorkDir fresh;
     WriteFile("keep.mp3", "x");
     TurnDeleteTagOff();
-    At(PassPump(3), c.kind, c.id);
-    At(PassPump(4), ActionKind::Click, kOkButtonId);  // never taken: the program has ended
+    When(Preview(3), c.kind, c.id);
+    When(Preview(4), ActionKind::Click, kOkButtonId);  // never taken: the program has ended
     RunProgram();
     EXPECT_EQ(ListNames(), std::vector<std::string>{"keep.mp3"});
     EXPECT_EQ(QuitFlag, 1);
@@ -144,11 +183,11 @@ TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
 
 TEST_F(DriverTest, LastCheckedCategoryWinsAndPersistsWhenAllAreUnchecked) {
   WriteFile("song.mp3", "");
-  At(1, ActionKind::Toggle, 50);  // "CO  Country"
-  At(2, ActionKind::Toggle, 61);  // "XX  unbekannt"
-  At(PassPump(1), ActionKind::Toggle, 50);
-  At(PassPump(1, 2), ActionKind::Toggle, 61);
-  At(PassPump(3), ActionKind::Escape);
+  When(StartUp(), ActionKind::Toggle, 50);  // "CO  Country"
+  When(StartUp(), ActionKind::Toggle, 61);  // "XX  unbekannt"
+  When(Preview(1), ActionKind::Toggle, 50);
+  When(Preview(1), ActionKind::Toggle, 61);
+  When(Preview(3), ActionKind::Escape);
   RunProgram();
   RenameOptions xx = DefaultOptions();
   xx.CategoryCode = "XX  ";
@@ -167,8 +206,8 @@ TEST_F(DriverTest, EachCategoryBoxGivesItsCode) {
     headless::Reset();
     testing_support::ScopedWorkDir fresh;
     WriteFile("song.mp3", "");
-    At(1, ActionKind::Toggle, kFirstCategoryBoxId + i);
-    At(PassPump(1), ActionKind::Escape);
+    When(StartUp(), ActionKind::Toggle, kFirstCategoryBoxId + i);
+    When(Preview(1), ActionKind::Escape);
     RunProgram();
     RenameOptions options = DefaultOptions();
     options.CategoryCode = codes[i];
@@ -178,13 +217,13 @@ TEST_F(DriverTest, EachCategoryBoxGivesItsCode) {
 
 TEST_F(DriverTest, TypedOptionsAreReadUnchanged) {
   WriteFile("07 song.mp3", "");
-  At(1, ActionKind::Type, kArtistPrefixBoxId, " Nena ");
-  At(2, ActionKind::Type, kSuffixBoxId, " (neu)");
-  At(3, ActionKind::Type, kDeleteTextBoxId, "so");
-  At(4, ActionKind::Type, kDeleteCountBoxId, "3");
-  At(5, ActionKind::Toggle, kSwapBoxId);
-  At(6, ActionKind::Toggle, kTypeMPBoxId);
-  At(PassPump(1), ActionKind::Escape);
+  When(StartUp(), ActionKind::Type, kArtistPrefixBoxId, " Nena ");
+  When(StartUp(), ActionKind::Type, kSuffixBoxId, " (neu)");
+  When(StartUp(), ActionKind::Type, kDeleteTextBoxId, "so");
+  When(StartUp(), ActionKind::Type, kDeleteCountBoxId, "3");
+  When(StartUp(), ActionKind::Toggle, kSwapBoxId);
+  When(StartUp(), ActionKind::Toggle, kTypeMPBoxId);
+  When(Preview(1), ActionKind::Escape);
   RunProgram();
   RenameOptions options;
   options.ArtistPrefix = " Nena ";
@@ -201,7 +240,7 @@ TEST_F(DriverTest, TooLongOldNameIsNotRenamedButTheRunGoesOn) {
   WriteFile(long_old, "long");
   WriteFile("short.mp3", "short");
   TurnDeleteTagOff();
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   EXPECT_EQ(ReadFile(long_old), "long");
   EXPECT_EQ(ReadFile(ComputeNewName("short.mp3", DefaultOptions())), "short");
@@ -214,8 +253,8 @@ TEST_F(DriverTest, ArtistPrefixWithPathSeparatorIsRefused) {
     testing_support::ScopedWorkDir fresh;
     WriteFile("song.mp3", "x");
     TurnDeleteTagOff();
-    At(2, ActionKind::Type, kArtistPrefixBoxId, prefix);
-    At(PassPump(1), ActionKind::Click, kOkButtonId);
+    When(StartUp(), ActionKind::Type, kArtistPrefixBoxId, prefix);
+    When(Preview(1), ActionKind::Click, kOkButtonId);
     RunProgram();
     EXPECT_EQ(ListNames(), std::vector<std::string>{"song.mp3"});
   }
@@ -228,7 +267,7 @@ TEST_F(DriverTest, ExistingNewNameIsNeverReplaced) {
   WriteFile(taken, "precious");
   WriteFile("other.mp3", "other");
   TurnDeleteTagOff();
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   EXPECT_EQ(ReadFile(taken), "precious");
   EXPECT_EQ(ReadFile("song.mp3"), "source");
@@ -253,7 +292,7 @@ TEST_F(DriverTest, UnchangedNameIsLeftAlone) {
   WriteFile(stable, "x");
   TurnDeleteTagOff();
   TurnTypeMPOff();
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   EXPECT_EQ(ListNames(), std::vector<std::string>{stable});
   EXPECT_EQ(ReadFile(stable), "x");
@@ -264,20 +303,21 @@ TEST_F(DriverTest, NoMp3FileShowsTheErrorAndEnds) {
   std::filesystem::create_directory("folder.mp3");
   EXPECT_EQ(RunProgram(), 0);
   ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-  EXPECT_EQ(headless::ErrorBoxes()[0].text, "Keine MP3-Dateien gefunden");
-  EXPECT_EQ(headless::ErrorBoxes()[0].caption, " " + ProgramPath() + " - Fehler #1002");
+  EXPECT_EQ(headless::ErrorBoxes()[0].Text, "Keine MP3-Dateien gefunden");
+  EXPECT_EQ(headless::ErrorBoxes()[0].Caption, " " + ProgramPath() + " - Fehler #1002");
   EXPECT_NE(ProgramPath().find("driver_test"), std::string::npos);
   EXPECT_EQ(headless::TextsWrittenTo(kOldNameFieldId), std::vector<std::string>{""});
   EXPECT_TRUE(headless::TextsWrittenTo(kNewNameFieldId).empty());
   EXPECT_FALSE(headless::ClosedByProgram());
-  EXPECT_EQ(headless::PumpCount(), kStartupPumps);
+  // Pumped once for the empty name to be drawn, then no more.
+  EXPECT_EQ(headless::PumpCount(), PumpsBeforeWrite(kOldNameFieldId) + 1);
 }
 
 TEST_F(DriverTest, UmlautNamesAreRenamedToCorrectlyEncodedNames) {
   WriteFile("\xC4rger.mp3", "a");
   TurnDeleteTagOff();
-  At(2, ActionKind::Type, kArtistPrefixBoxId, "M\xFCller");
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(StartUp(), ActionKind::Type, kArtistPrefixBoxId, "M\xFCller");
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   RenameOptions options = DefaultOptions();
   options.ArtistPrefix = "M\xFCller";
@@ -292,7 +332,7 @@ TEST_F(DriverTest, NameOutsideCp1252IsNeverTouched) {
   const std::filesystem::path foreign(u"\u0102 song.mp3");  // "Ă" has no Windows-1252 byte
   { std::ofstream(foreign) << "f"; }
   TurnDeleteTagOff();
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   EXPECT_EQ(headless::TextsWrittenTo(kOldNameFieldId).at(0), "? song.mp3");
   EXPECT_TRUE(std::filesystem::exists(foreign));
@@ -302,7 +342,7 @@ TEST_F(DriverTest, NameOutsideCp1252IsNeverTouched) {
 TEST_F(DriverTest, DeleteTagCommitShowsEveryFileAndCountsIt) {
   WriteFile("a.mp3", "A");
   WriteFile("b.mp3", "B");
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   EXPECT_EQ(headless::TextsWrittenTo(kOldNameHeadingId),
             (std::vector<std::string>{"aktueller Titel alt ...", "aktueller Titel alt ..."}));
@@ -325,24 +365,43 @@ TEST_F(DriverTest, DeleteTagCommitPumpsWithoutSleeping) {
   // a file, and once for the counter of a tagged file.
   WriteFile("a.mp3", "ID3");
   WriteFile("b.mp3", "B");
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
-  const int before_commit = PassPump(1);
-  EXPECT_EQ(headless::PumpCount() - headless::NonSleepingPumpCount(), before_commit);
+  ASSERT_EQ(headless::TakenActions().size(), 1u);
+  const int took_ok = headless::TakenActions()[0].Pump;
+  // The pumps that may sleep are exactly those up to the one that took "ok".
+  EXPECT_EQ(headless::PumpCount() - headless::NonSleepingPumpCount(), took_ok);
   EXPECT_GE(headless::NonSleepingPumpCount(), 1 + 2 * 3);
 }
 
 TEST_F(DriverTest, CancelDuringDeleteTagCommitEndsBeforeTheNextFile) {
-  WriteFile("a.mp3", "A");
-  WriteFile("b.mp3", "B");
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
-  At(PassPump(1, 2) + 1, ActionKind::Click, kCancelButtonId);  // taken while file 1 is shown
-  RunProgram();
-  EXPECT_EQ(headless::TextsWrittenTo(kFilesProcessedTextId), std::vector<std::string>{" Dateien bearbeit:  1"});
-  EXPECT_TRUE(FileExists(ComputeNewName("a.mp3", DefaultOptions())));
-  EXPECT_FALSE(FileExists(ComputeNewName("b.mp3", DefaultOptions())));
-  EXPECT_TRUE(headless::TextsWrittenTo(kTimeFieldId).empty());
-  EXPECT_FALSE(headless::ClosedByProgram());
+  const struct {
+    const char* moment;
+    Trigger cancel;
+    int files_done;
+  } cases[] = {
+      // The files-total pump of the pass that took "ok", before any file.
+      {"first pump of the commit", Trigger::FirstNonSleepingPump(), 0},
+      {"while file 1 is shown", CommitShowsFirstFile(), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    headless::Reset();
+    testing_support::ScopedWorkDir fresh;
+    WriteFile("a.mp3", "A");
+    WriteFile("b.mp3", "B");
+    When(Preview(1), ActionKind::Click, kOkButtonId);
+    When(c.cancel, ActionKind::Click, kCancelButtonId);
+    RunProgram();
+    std::vector<std::string> counted;
+    if (c.files_done == 1) counted.push_back(" Dateien bearbeit:  1");
+    EXPECT_EQ(headless::TextsWrittenTo(kFilesProcessedTextId), counted);
+    EXPECT_EQ(FileExists(ComputeNewName("a.mp3", DefaultOptions())), c.files_done == 1);
+    EXPECT_FALSE(FileExists(ComputeNewName("b.mp3", DefaultOptions())));
+    EXPECT_EQ(ReadFile("a.mp3"), "A");
+    EXPECT_TRUE(headless::TextsWrittenTo(kTimeFieldId).empty());
+    EXPECT_FALSE(headless::ClosedByProgram());
+  }
 }
 
 TEST(ScanFileListTest, KeepsTheFirstNamesInByteOrderUpToTheCapacity) {
@@ -361,7 +420,7 @@ TEST_F(DriverTest, MoreThanCapacityFilesProcessesTheFirstInByteOrderOnly) {
     WriteFile(name, "");
   }
   TurnDeleteTagOff();
-  At(PassPump(1), ActionKind::Click, kOkButtonId);
+  When(Preview(1), ActionKind::Click, kOkButtonId);
   RunProgram();
   EXPECT_EQ(headless::TextsWrittenTo(kFilesTotalTextId).back(), " Dateien insgesamt:  25000");
   int untouched = 0;

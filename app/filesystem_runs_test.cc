@@ -85,6 +85,12 @@ void MakeFolder() {
   WriteFile("QUEen -- Radio ga ga.mp3", kTakenContent);
 }
 
+// What a user does while the window starts up: taken one a pump, in the
+// order given.
+void AtStartUp(headless::ActionKind kind, int id = 0, const std::string& text = "") {
+  headless::ScheduleWhen(headless::Trigger::FirstPump(), {kind, id, text});
+}
+
 // The name taken just before the commit: by the first file call of the pass.
 const char* g_take_name = nullptr;
 platform::FileFault TakeNameAtFirstCall(const char*) {
@@ -99,9 +105,9 @@ void RunCommitPass(bool copies, const char* take_name = nullptr) {
   g_take_name = take_name;
   platform::SetFileFaultHook(TakeNameAtFirstCall);
   headless::Reset();
-  headless::ScheduleAt(1, {headless::ActionKind::Toggle, kTypeMPBoxId, ""});
-  if (!copies) headless::ScheduleAt(1, {headless::ActionKind::Toggle, kDeleteTagBoxId, ""});
-  headless::ScheduleAt(1, {headless::ActionKind::Enter, 0, ""});
+  AtStartUp(headless::ActionKind::Toggle, kTypeMPBoxId);
+  if (!copies) AtStartUp(headless::ActionKind::Toggle, kDeleteTagBoxId);
+  AtStartUp(headless::ActionKind::Enter);
   RunProgram();
   platform::SetFileFaultHook(nullptr);
 }
@@ -163,10 +169,10 @@ TEST(FileSystemRunsTest, NamesTheFileSystemCannotHoldLeaveTheFileAlone) {
   testing_support::ScopedWorkDir dir;
   WriteFile("song.mp3", kTagged);
   headless::Reset();
-  headless::ScheduleAt(1, {headless::ActionKind::Toggle, kTypeMPBoxId, ""});
-  headless::ScheduleAt(1, {headless::ActionKind::Toggle, kDeleteTagBoxId, ""});
-  headless::ScheduleAt(1, {headless::ActionKind::Type, kArtistPrefixBoxId, "a:b|c"});
-  headless::ScheduleAt(1, {headless::ActionKind::Enter, 0, ""});
+  AtStartUp(headless::ActionKind::Toggle, kTypeMPBoxId);
+  AtStartUp(headless::ActionKind::Toggle, kDeleteTagBoxId);
+  AtStartUp(headless::ActionKind::Type, kArtistPrefixBoxId, "a:b|c");
+  AtStartUp(headless::ActionKind::Enter);
   RunProgram();
   const std::vector<std::string> names = ListNames();
   ASSERT_EQ(names.size(), 1u);

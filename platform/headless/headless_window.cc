@@ -1,33 +1,39 @@
 #include "platform/headless/headless_window.h"
 
 #include <deque>
-#include <map>
 #include <utility>
 
 namespace headless {
 namespace {
 
 struct HeadlessControl {
-  ControlState state;
-  platform::CommandCallback callback = nullptr;
+  ControlState State;
+  platform::CommandCallback Callback = nullptr;
+};
+
+struct ScriptEntry {
+  Trigger When;
+  Action What;
+  int WritesSeen = 0;  // of a Write trigger: matching writes since it was scheduled
 };
 
 struct Session {
-  bool created = false;
-  bool exists = false;
-  bool shown = false;
-  bool closed_by_program = false;
-  std::string caption;
-  platform::WindowCallback window_callback = nullptr;
-  std::vector<HeadlessControl> controls;
-  std::vector<ControlState> snapshot;
-  int pumps = 0;
-  int non_sleeping_pumps = 0;  // those of PumpPending
-  std::multimap<int, Action> script;
-  std::deque<Action> pending;
-  std::vector<TextWrite> writes;
-  std::vector<ErrorBox> errors;
-  std::vector<std::pair<int, std::string>> images;
+  bool Created = false;
+  bool Exists = false;
+  bool Shown = false;
+  bool ClosedByProgram = false;
+  std::string Caption;
+  platform::WindowCallback WindowCallback = nullptr;
+  std::vector<HeadlessControl> Controls;
+  std::vector<ControlState> Snapshot;
+  int Pumps = 0;
+  int NonSleepingPumps = 0;  // those of PumpPending
+  std::vector<ScriptEntry> Script;  // in the order scheduled
+  std::deque<Action> Pending;
+  std::vector<TextWrite> Writes;
+  std::vector<TakenAction> Taken;
+  std::vector<ErrorBox> Errors;
+  std::vector<std::pair<int, std::string>> Images;
 };
 
 Session& S() {
@@ -36,73 +42,115 @@ Session& S() {
 }
 
 HeadlessControl* Find(int id) {
-  if (!S().exists || id == 0) return nullptr;
-  for (HeadlessControl& c : S().controls)
-    if (c.state.id == id) return &c;
+  if (!S().Exists || id == 0) return nullptr;
+  for (HeadlessControl& c : S().Controls)
+    if (c.State.Id == id) return &c;
   return nullptr;
 }
 
 void Command(int id) {
   HeadlessControl* control = Find(id);
-  if (control != nullptr && control->callback != nullptr) control->callback();
+  if (control != nullptr && control->Callback != nullptr) control->Callback();
 }
 
 void Destroy() {
-  if (!S().exists) return;
-  S().exists = false;
-  if (S().window_callback != nullptr) S().window_callback(platform::WindowMessage::Destroy);
+  if (!S().Exists) return;
+  S().Exists = false;
+  if (S().WindowCallback != nullptr) S().WindowCallback(platform::WindowMessage::Destroy);
 }
 
 void Apply(const Action& action) {
-  if (!S().exists) return;
-  switch (action.kind) {
+  if (!S().Exists) return;
+  S().Taken.push_back({action.Kind, action.Id, S().Pumps});
+  switch (action.Kind) {
     case ActionKind::Type:
-      if (HeadlessControl* c = Find(action.id); c && c->state.kind == platform::ControlKind::TextBox)
-        c->state.text = action.text;
+      if (HeadlessControl* c = Find(action.Id); c && c->State.Kind == platform::ControlKind::TextBox)
+        c->State.Text = action.Text;
       break;
     case ActionKind::Toggle:
-      if (HeadlessControl* c = Find(action.id); c && c->state.kind == platform::ControlKind::CheckBox)
-        c->state.check = c->state.check == 1 ? 0 : 1;
+      if (HeadlessControl* c = Find(action.Id); c && c->State.Kind == platform::ControlKind::CheckBox)
+        c->State.Check = c->State.Check == 1 ? 0 : 1;
       break;
-    case ActionKind::Click: Command(action.id); break;
+    case ActionKind::Click: Command(action.Id); break;
     case ActionKind::Enter: Command(platform::kConfirmCommandId); break;
     case ActionKind::Escape: Command(platform::kCancelCommandId); break;
     case ActionKind::Close: Destroy(); break;
   }
 }
 
+// Moves the actions whose event this is to the queue, in the order they were
+// scheduled.
+template <typename IsDue>
+void MakeDue(IsDue is_due) {
+  std::vector<ScriptEntry>& script = S().Script;
+  for (auto it = script.begin(); it != script.end();) {
+    if (is_due(*it)) {
+      S().Pending.push_back(it->What);
+      it = script.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// One pump, after its count has gone up: what falls due now, then at most
+// one waiting action.
+void Pump(bool sleeping) {
+  const int pump = S().Pumps;
+  MakeDue([&](const ScriptEntry& e) {
+    if (e.When.On == Trigger::Event::Pump) return pump > e.When.Count;
+    return e.When.On == Trigger::Event::NonSleepingPump && !sleeping;
+  });
+  if (S().Pending.empty()) return;
+  const Action action = S().Pending.front();
+  S().Pending.pop_front();
+  Apply(action);
+}
+
+void NoteWrite(int id, const std::string& text) {
+  S().Writes.push_back({id, text, S().Pumps});
+  MakeDue([&](ScriptEntry& e) {
+    if (e.When.On != Trigger::Event::Write || e.When.Id != id) return false;
+    if (e.When.Text.has_value() && *e.When.Text != text) return false;
+    return ++e.WritesSeen >= e.When.Count;
+  });
+}
+
 }  // namespace
 
 void Reset() { S() = Session(); }
 
-void ScheduleAt(int pump, const Action& action) { S().script.emplace(pump, action); }
+void ScheduleWhen(const Trigger& trigger, const Action& action) { S().Script.push_back({trigger, action}); }
 
-int PumpCount() { return S().pumps; }
-int NonSleepingPumpCount() { return S().non_sleeping_pumps; }
-bool WindowExists() { return S().exists; }
-bool WindowShown() { return S().shown; }
-bool ClosedByProgram() { return S().closed_by_program; }
-std::string Caption() { return S().caption; }
-const std::vector<TextWrite>& TextWrites() { return S().writes; }
-const std::vector<ErrorBox>& ErrorBoxes() { return S().errors; }
-const std::vector<std::pair<int, std::string>>& ImageWrites() { return S().images; }
+void ScheduleAt(int pump, const Action& action) { ScheduleWhen(Trigger::AfterPumps(pump - 1), action); }
+
+int PumpCount() { return S().Pumps; }
+int NonSleepingPumpCount() { return S().NonSleepingPumps; }
+bool WindowExists() { return S().Exists; }
+bool WindowShown() { return S().Shown; }
+bool ClosedByProgram() { return S().ClosedByProgram; }
+std::string Caption() { return S().Caption; }
+const std::vector<TextWrite>& TextWrites() { return S().Writes; }
+const std::vector<TakenAction>& TakenActions() { return S().Taken; }
+const std::vector<ErrorBox>& ErrorBoxes() { return S().Errors; }
+const std::vector<std::pair<int, std::string>>& ImageWrites() { return S().Images; }
 
 std::vector<std::string> TextsWrittenTo(int id) {
   std::vector<std::string> texts;
-  for (const TextWrite& w : S().writes)
-    if (w.id == id) texts.push_back(w.text);
+  for (const TextWrite& w : S().Writes)
+    if (w.Id == id) texts.push_back(w.Text);
   return texts;
 }
 
 const std::vector<ControlState>& Controls() {
-  S().snapshot.clear();
-  for (const HeadlessControl& c : S().controls) S().snapshot.push_back(c.state);
-  return S().snapshot;
+  S().Snapshot.clear();
+  for (const HeadlessControl& c : S().Controls) S().Snapshot.push_back(c.State);
+  return S().Snapshot;
 }
 
 const ControlState* FindControl(int id) {
   for (const ControlState& c : Controls())
-    if (c.id == id) return &c;
+    if (c.Id == id) return &c;
   return nullptr;
 }
 
@@ -113,80 +161,74 @@ namespace platform {
 using headless::S;
 
 void CreateDialogFrame(const std::string& caption, int, int) {
-  S().created = true;
-  S().exists = true;
-  S().caption = caption;
+  S().Created = true;
+  S().Exists = true;
+  S().Caption = caption;
 }
 
 void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
                 CommandCallback callback) {
-  if (!S().exists) return;
+  if (!S().Exists) return;
   headless::HeadlessControl c;
-  c.state = {kind, id, text, x, y, w, h, 0, kind == ControlKind::Image ? text : std::string()};
-  c.callback = callback;
-  S().controls.push_back(c);
+  c.State = {kind, id, text, x, y, w, h, 0, kind == ControlKind::Image ? text : std::string()};
+  c.Callback = callback;
+  S().Controls.push_back(c);
 }
 
 void ShowMainWindow(WindowCallback callback) {
-  if (!S().exists) return;
-  S().shown = true;
-  S().window_callback = callback;
+  if (!S().Exists) return;
+  S().Shown = true;
+  S().WindowCallback = callback;
 }
 
 void PumpOnce() {
-  const int pump = ++S().pumps;
-  for (auto it = S().script.begin(); it != S().script.end() && it->first <= pump;) {
-    S().pending.push_back(it->second);
-    it = S().script.erase(it);
-  }
-  if (S().pending.empty()) return;
-  const headless::Action action = S().pending.front();
-  S().pending.pop_front();
-  headless::Apply(action);
+  ++S().Pumps;
+  headless::Pump(/*sleeping=*/true);
 }
 
 // The headless window never sleeps; the two kinds of pump are told apart
-// only in the records.
+// only in the records and the script.
 void PumpPending() {
-  ++S().non_sleeping_pumps;
-  PumpOnce();
+  ++S().Pumps;
+  ++S().NonSleepingPumps;
+  headless::Pump(/*sleeping=*/false);
 }
 
 void SetControlText(int id, const std::string& text) {
   if (headless::HeadlessControl* c = headless::Find(id)) {
-    c->state.text = text;
-    S().writes.push_back({id, text, S().pumps});
+    c->State.Text = text;
+    headless::NoteWrite(id, text);
   }
 }
 
 std::string GetControlText(int id) {
   const headless::HeadlessControl* c = headless::Find(id);
-  return c != nullptr ? c->state.text : std::string();
+  return c != nullptr ? c->State.Text : std::string();
 }
 
 int GetCheck(int id) {
   const headless::HeadlessControl* c = headless::Find(id);
-  return c != nullptr && c->state.kind == ControlKind::CheckBox ? c->state.check : 0;
+  return c != nullptr && c->State.Kind == ControlKind::CheckBox ? c->State.Check : 0;
 }
 
 void SetCheck(int id, int state) {
-  if (headless::HeadlessControl* c = headless::Find(id); c && c->state.kind == ControlKind::CheckBox)
-    c->state.check = state == 1 ? 1 : 0;
+  if (headless::HeadlessControl* c = headless::Find(id); c && c->State.Kind == ControlKind::CheckBox)
+    c->State.Check = state == 1 ? 1 : 0;
 }
 
 void SetControlImage(int id, const std::string& name) {
   if (headless::HeadlessControl* c = headless::Find(id)) {
-    c->state.image = name;
-    S().images.emplace_back(id, name);
+    c->State.Image = name;
+    S().Images.emplace_back(id, name);
   }
 }
 
 void CloseMainWindow() {
-  if (!S().exists) return;
-  S().closed_by_program = true;
+  if (!S().Exists) return;
+  S().ClosedByProgram = true;
   headless::Destroy();
 }
 
-void ShowError(const std::string& text, const std::string& caption) { S().errors.push_back({text, caption}); }
+void ShowError(const std::string& text, const std::string& caption) { S().Errors.push_back({text, caption}); }
 
 }  // namespace platform
