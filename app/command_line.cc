@@ -7,8 +7,8 @@ namespace {
 
 StartRequest Refusal(std::string reason) {
   StartRequest request;
-  request.action = StartAction::Refuse;
-  request.reason = std::move(reason);
+  request.Action = StartAction::Refuse;
+  request.Reason = std::move(reason);
   return request;
 }
 
@@ -24,15 +24,15 @@ bool EndsWithMp3(const std::string& path) {
 
 StartOutcome Refused(const std::string& reason) {
   StartOutcome outcome;
-  outcome.exit_code = kUsageExitCode;
-  outcome.error = true;
-  outcome.text = "mp3tidy: " + reason + "\n\n" + UsageText();
+  outcome.ExitCode = kUsageExitCode;
+  outcome.Error = true;
+  outcome.Text = "mp3tidy: " + reason + "\n\n" + UsageText();
   return outcome;
 }
 
 StartOutcome Shown(std::string text) {
   StartOutcome outcome;
-  outcome.text = std::move(text);
+  outcome.Text = std::move(text);
   return outcome;
 }
 
@@ -50,7 +50,7 @@ StartOutcome EnterGivenPath(const std::string& path) {
   }
   if (!platform::EnterFolder(folder)) return Refused("in den Ordner " + Quoted(folder) + " kann nicht gewechselt werden");
   StartOutcome outcome;
-  outcome.run = true;
+  outcome.Run = true;
   return outcome;
 }
 
@@ -83,14 +83,14 @@ StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
   }
   StartRequest request;
   if (help) {
-    request.action = StartAction::Help;
+    request.Action = StartAction::Help;
   } else if (version) {
-    request.action = StartAction::Version;
+    request.Action = StartAction::Version;
   } else if (paths.size() > 1) {
     return Refusal("nur ein Ordner oder eine MP3-Datei, nicht " + std::to_string(paths.size()) + " Pfade");
   } else {
-    request.action = choose ? StartAction::ChooseFolder : StartAction::Run;
-    if (!paths.empty()) request.path = paths.front();
+    request.Action = choose ? StartAction::ChooseFolder : StartAction::Run;
+    if (!paths.empty()) request.Path = paths.front();
   }
   return request;
 }
@@ -116,24 +116,24 @@ std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n"; }
 
 StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
   const StartRequest request = ReadCommandLine(arguments);
-  switch (request.action) {
+  switch (request.Action) {
     case StartAction::Help: return Shown(UsageText());
     case StartAction::Version: return Shown(VersionText());
-    case StartAction::Refuse: return Refused(request.reason);
+    case StartAction::Refuse: return Refused(request.Reason);
     case StartAction::ChooseFolder:
-      if (request.path.empty()) {
+      if (request.Path.empty()) {
         const std::string chosen = platform::ChooseFolder();
         if (chosen.empty()) return StartOutcome{};  // cancelled: nothing to do
         return EnterGivenPath(chosen);
       }
-      return EnterGivenPath(request.path);
+      return EnterGivenPath(request.Path);
     case StartAction::Run:
-      if (request.path.empty()) {
+      if (request.Path.empty()) {
         StartOutcome outcome;
-        outcome.run = true;
+        outcome.Run = true;
         return outcome;
       }
-      return EnterGivenPath(request.path);
+      return EnterGivenPath(request.Path);
   }
   return StartOutcome{};
 }

@@ -28,9 +28,9 @@ enum class StartAction {
 };
 
 struct StartRequest {
-  StartAction action = StartAction::Run;
-  std::string path;
-  std::string reason;
+  StartAction Action = StartAction::Run;
+  std::string Path;
+  std::string Reason;
 };
 
 // Reads the arguments (after the program's name); touches nothing.
@@ -45,10 +45,10 @@ std::string VersionText();
 constexpr int kUsageExitCode = 2;
 
 struct StartOutcome {
-  bool run = false;   // the program runs, in the (now current) folder
-  int exit_code = 0;  // when it does not run
-  std::string text;   // to show first (platform::ShowCommandLineText)
-  bool error = false; // whether the text reports a refusal
+  bool Run = false;   // the program runs, in the (now current) folder
+  int ExitCode = 0;  // when it does not run
+  std::string Text;   // to show first (platform::ShowCommandLineText)
+  bool Error = false; // whether the text reports a refusal
 };
 
 // Does what the arguments ask before the run: enters the folder, asks for

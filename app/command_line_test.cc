@@ -26,45 +26,45 @@ void Touch(const fs::path& path) { std::ofstream(path, std::ios::binary) << "aud
 
 TEST(ReadCommandLineTest, NoArgumentRunsInTheCurrentDirectory) {
   const StartRequest request = ReadCommandLine({});
-  EXPECT_EQ(request.action, StartAction::Run);
-  EXPECT_EQ(request.path, "");
+  EXPECT_EQ(request.Action, StartAction::Run);
+  EXPECT_EQ(request.Path, "");
 }
 
 TEST(ReadCommandLineTest, OnePathIsTheFolderToRunIn) {
   const StartRequest request = ReadCommandLine({"Musik/Album"});
-  EXPECT_EQ(request.action, StartAction::Run);
-  EXPECT_EQ(request.path, "Musik/Album");
+  EXPECT_EQ(request.Action, StartAction::Run);
+  EXPECT_EQ(request.Path, "Musik/Album");
 }
 
 TEST(ReadCommandLineTest, HelpAndVersion) {
-  EXPECT_EQ(ReadCommandLine({"--help"}).action, StartAction::Help);
-  EXPECT_EQ(ReadCommandLine({"-h"}).action, StartAction::Help);
-  EXPECT_EQ(ReadCommandLine({"--version"}).action, StartAction::Version);
+  EXPECT_EQ(ReadCommandLine({"--help"}).Action, StartAction::Help);
+  EXPECT_EQ(ReadCommandLine({"-h"}).Action, StartAction::Help);
+  EXPECT_EQ(ReadCommandLine({"--version"}).Action, StartAction::Version);
 }
 
 TEST(ReadCommandLineTest, ChooseFolderWithAndWithoutAFolder) {
-  EXPECT_EQ(ReadCommandLine({"--choose-folder"}).action, StartAction::ChooseFolder);
-  EXPECT_EQ(ReadCommandLine({"--choose-folder"}).path, "");
+  EXPECT_EQ(ReadCommandLine({"--choose-folder"}).Action, StartAction::ChooseFolder);
+  EXPECT_EQ(ReadCommandLine({"--choose-folder"}).Path, "");
   const StartRequest request = ReadCommandLine({"--choose-folder", "/home/a/Musik"});
-  EXPECT_EQ(request.action, StartAction::ChooseFolder);
-  EXPECT_EQ(request.path, "/home/a/Musik");
+  EXPECT_EQ(request.Action, StartAction::ChooseFolder);
+  EXPECT_EQ(request.Path, "/home/a/Musik");
 }
 
 TEST(ReadCommandLineTest, DoubleDashEndsTheOptions) {
   const StartRequest request = ReadCommandLine({"--", "-Album-"});
-  EXPECT_EQ(request.action, StartAction::Run);
-  EXPECT_EQ(request.path, "-Album-");
-  EXPECT_EQ(ReadCommandLine({"-"}).path, "-");
+  EXPECT_EQ(request.Action, StartAction::Run);
+  EXPECT_EQ(request.Path, "-Album-");
+  EXPECT_EQ(ReadCommandLine({"-"}).Path, "-");
 }
 
 TEST(ReadCommandLineTest, RefusesUnknownOptionsTwoPathsAndEmptyPaths) {
   const StartRequest unknown = ReadCommandLine({"--verbose"});
-  EXPECT_EQ(unknown.action, StartAction::Refuse);
-  EXPECT_NE(unknown.reason.find("--verbose"), std::string::npos);
-  EXPECT_EQ(ReadCommandLine({"a", "b"}).action, StartAction::Refuse);
-  EXPECT_EQ(ReadCommandLine({"--choose-folder", "a", "b"}).action, StartAction::Refuse);
-  EXPECT_EQ(ReadCommandLine({""}).action, StartAction::Refuse);
-  EXPECT_EQ(ReadCommandLine({"-x", "--help"}).action, StartAction::Refuse);
+  EXPECT_EQ(unknown.Action, StartAction::Refuse);
+  EXPECT_NE(unknown.Reason.find("--verbose"), std::string::npos);
+  EXPECT_EQ(ReadCommandLine({"a", "b"}).Action, StartAction::Refuse);
+  EXPECT_EQ(ReadCommandLine({"--choose-folder", "a", "b"}).Action, StartAction::Refuse);
+  EXPECT_EQ(ReadCommandLine({""}).Action, StartAction::Refuse);
+  EXPECT_EQ(ReadCommandLine({"-x", "--help"}).Action, StartAction::Refuse);
 }
 
 class FollowCommandLineTest : public ::testing::Test {
@@ -73,12 +73,12 @@ class FollowCommandLineTest : public ::testing::Test {
   fs::path Here() const { return fs::current_path(); }
   void ExpectIn(const fs::path& folder) const { EXPECT_TRUE(fs::equivalent(Here(), folder)) << Here(); }
   void ExpectRefused(const StartOutcome& outcome, const std::string& fragment) const {
-    EXPECT_FALSE(outcome.run);
-    EXPECT_EQ(outcome.exit_code, 2);
-    EXPECT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.text.rfind("mp3tidy: ", 0), 0u) << outcome.text;
-    EXPECT_NE(outcome.text.find(fragment), std::string::npos) << outcome.text;
-    EXPECT_NE(outcome.text.find(UsageText()), std::string::npos) << outcome.text;
+    EXPECT_FALSE(outcome.Run);
+    EXPECT_EQ(outcome.ExitCode, 2);
+    EXPECT_TRUE(outcome.Error);
+    EXPECT_EQ(outcome.Text.rfind("mp3tidy: ", 0), 0u) << outcome.Text;
+    EXPECT_NE(outcome.Text.find(fragment), std::string::npos) << outcome.Text;
+    EXPECT_NE(outcome.Text.find(UsageText()), std::string::npos) << outcome.Text;
     ExpectIn(dir_.path());
   }
 
@@ -87,8 +87,8 @@ class FollowCommandLineTest : public ::testing::Test {
 
 TEST_F(FollowCommandLineTest, NoArgumentRunsWhereItStands) {
   const StartOutcome outcome = FollowCommandLine({});
-  EXPECT_TRUE(outcome.run);
-  EXPECT_EQ(outcome.text, "");
+  EXPECT_TRUE(outcome.Run);
+  EXPECT_EQ(outcome.Text, "");
   ExpectIn(dir_.path());
 }
 
@@ -97,15 +97,15 @@ TEST_F(FollowCommandLineTest, AFolderBecomesTheCurrentDirectory) {
   fs::create_directories(album);
   fs::current_path(fs::temp_directory_path());
   const StartOutcome outcome = FollowCommandLine({Utf8(album)});
-  EXPECT_TRUE(outcome.run);
-  EXPECT_EQ(outcome.text, "");
+  EXPECT_TRUE(outcome.Run);
+  EXPECT_EQ(outcome.Text, "");
   ExpectIn(album);
   fs::current_path(dir_.path());
 }
 
 TEST_F(FollowCommandLineTest, ARelativeFolder) {
   fs::create_directories(dir_.path() / "Album");
-  EXPECT_TRUE(FollowCommandLine({"Album"}).run);
+  EXPECT_TRUE(FollowCommandLine({"Album"}).Run);
   ExpectIn(dir_.path() / "Album");
 }
 
@@ -113,13 +113,13 @@ TEST_F(FollowCommandLineTest, AnMp3FileMeansItsFolder) {
   const fs::path album = dir_.path() / "Album";
   fs::create_directories(album);
   Touch(album / "01 - Song.MP3");
-  EXPECT_TRUE(FollowCommandLine({Utf8(album / "01 - Song.MP3")}).run);
+  EXPECT_TRUE(FollowCommandLine({Utf8(album / "01 - Song.MP3")}).Run);
   ExpectIn(album);
 }
 
 TEST_F(FollowCommandLineTest, AnMp3FileGivenByItsBareName) {
   Touch("song.mp3");
-  EXPECT_TRUE(FollowCommandLine({"song.mp3"}).run);
+  EXPECT_TRUE(FollowCommandLine({"song.mp3"}).Run);
   ExpectIn(dir_.path());
 }
 
@@ -143,15 +143,15 @@ TEST_F(FollowCommandLineTest, RefusesTwoPathsAndUnknownOptions) {
 
 TEST_F(FollowCommandLineTest, HelpAndVersionAreShownAndEndTheProgram) {
   const StartOutcome help = FollowCommandLine({"--help"});
-  EXPECT_FALSE(help.run);
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_FALSE(help.error);
-  EXPECT_EQ(help.text, UsageText());
-  EXPECT_EQ(help.text.rfind("Aufruf: mp3tidy", 0), 0u);
+  EXPECT_FALSE(help.Run);
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_FALSE(help.Error);
+  EXPECT_EQ(help.Text, UsageText());
+  EXPECT_EQ(help.Text.rfind("Aufruf: mp3tidy", 0), 0u);
   const StartOutcome version = FollowCommandLine({"--version"});
-  EXPECT_FALSE(version.run);
-  EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.text, std::string("mp3tidy ") + MP3TIDY_VERSION + "\n");
+  EXPECT_FALSE(version.Run);
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Text, std::string("mp3tidy ") + MP3TIDY_VERSION + "\n");
   ExpectIn(dir_.path());
 }
 
@@ -160,7 +160,7 @@ TEST_F(FollowCommandLineTest, ChooseFolderAsksWhenNoFolderIsGiven) {
   fs::create_directories(album);
   headless::SetChosenFolder(Utf8(album));
   const int shown = headless::FolderDialogsShown();
-  EXPECT_TRUE(FollowCommandLine({"--choose-folder"}).run);
+  EXPECT_TRUE(FollowCommandLine({"--choose-folder"}).Run);
   EXPECT_EQ(headless::FolderDialogsShown(), shown + 1);
   ExpectIn(album);
 }
@@ -169,9 +169,9 @@ TEST_F(FollowCommandLineTest, ChooseFolderCancelledEndsQuietly) {
   const int shown = headless::FolderDialogsShown();
   const StartOutcome outcome = FollowCommandLine({"--choose-folder"});
   EXPECT_EQ(headless::FolderDialogsShown(), shown + 1);
-  EXPECT_FALSE(outcome.run);
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.text, "");
+  EXPECT_FALSE(outcome.Run);
+  EXPECT_EQ(outcome.ExitCode, 0);
+  EXPECT_EQ(outcome.Text, "");
   ExpectIn(dir_.path());
 }
 
@@ -180,7 +180,7 @@ TEST_F(FollowCommandLineTest, ChooseFolderTakesTheFolderGivenWithoutAsking) {
   fs::create_directories(album);
   headless::SetChosenFolder(Utf8(dir_.path()));
   const int shown = headless::FolderDialogsShown();
-  EXPECT_TRUE(FollowCommandLine({"--choose-folder", Utf8(album)}).run);
+  EXPECT_TRUE(FollowCommandLine({"--choose-folder", Utf8(album)}).Run);
   EXPECT_EQ(headless::FolderDialogsShown(), shown);
   ExpectIn(album);
 }

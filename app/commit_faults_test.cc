@@ -31,9 +31,9 @@ using testing_support::WriteFile;
 using Folder = std::map<std::string, std::string>;  // name -> content
 
 struct Song {
-  std::string name;
-  std::string content;
-  std::string cut;  // the content without its tags
+  std::string Name;
+  std::string Content;
+  std::string Cut;  // the content without its tags
 };
 
 std::vector<Song> Songs() {
@@ -72,16 +72,16 @@ Folder ExpectedFolder(bool copies, int odd = -1, Outcome odd_outcome = Outcome::
   const std::vector<Song> songs = Songs();
   for (int i = 0; i < static_cast<int>(songs.size()); ++i) {
     const Song& song = songs[i];
-    const std::string new_name = ComputeNewName(song.name, options);
+    const std::string new_name = ComputeNewName(song.Name, options);
     const Outcome outcome = i == odd ? odd_outcome : Outcome::Done;
-    folder[song.name] = song.content;
+    folder[song.Name] = song.Content;
     if (outcome == Outcome::Untouched) continue;
     if (!copies) {
-      folder.erase(song.name);
-      folder[new_name] = song.content;
+      folder.erase(song.Name);
+      folder[new_name] = song.Content;
     } else {
       // Over the source itself for the tidy name.
-      folder[new_name] = outcome == Outcome::CopiedWhole ? song.content : song.cut;
+      folder[new_name] = outcome == Outcome::CopiedWhole ? song.Content : song.Cut;
     }
   }
   return folder;
@@ -95,7 +95,7 @@ void AtStartUp(headless::ActionKind kind, int id = 0, const std::string& text = 
 
 void RunCommitPass(bool copies) {
   for (const auto& [name, content] : kBystanders) WriteFile(name, content);
-  for (const Song& song : Songs()) WriteFile(song.name, song.content);
+  for (const Song& song : Songs()) WriteFile(song.Name, song.Content);
   headless::Reset();
   AtStartUp(headless::ActionKind::Toggle, kTypeMPBoxId);
   if (!copies) AtStartUp(headless::ActionKind::Toggle, kDeleteTagBoxId);

@@ -70,8 +70,8 @@ bool RunningUnderWine() {
 
 // Old name, new name (with ".MP" off), content.
 struct Song {
-  const char* old_name;
-  const char* new_name;
+  const char* OldName;
+  const char* NewName;
 };
 const Song kSongs[] = {
     {"abba -- waterloo.mp3", "ABBa -- Waterloo.mp3"},                  // case only
@@ -81,7 +81,7 @@ const Song kSongs[] = {
 const char kTakenContent[] = "another file";
 
 void MakeFolder() {
-  for (const Song& song : kSongs) WriteFile(song.old_name, kTagged);
+  for (const Song& song : kSongs) WriteFile(song.OldName, kTagged);
   WriteFile("QUEen -- Radio ga ga.mp3", kTakenContent);
 }
 
@@ -115,18 +115,18 @@ void RunCommitPass(bool copies, const char* take_name = nullptr) {
 TEST(FileSystemRunsTest, NewNamesAreTheOnesThisFolderExpects) {
   RenameOptions options;
   options.TypeMP = 0;
-  for (const Song& song : kSongs) EXPECT_EQ(ComputeNewName(song.old_name, options), song.new_name);
+  for (const Song& song : kSongs) EXPECT_EQ(ComputeNewName(song.OldName, options), song.NewName);
 }
 
 TEST(FileSystemRunsTest, RenameRun) {
   testing_support::ScopedWorkDir dir;
   MakeFolder();
   RunCommitPass(false);
-  const char* case_renamed = RunningUnderWine() ? kSongs[0].old_name : kSongs[0].new_name;
+  const char* case_renamed = RunningUnderWine() ? kSongs[0].OldName : kSongs[0].NewName;
   EXPECT_EQ(ReadFolder(), (Folder{{case_renamed, "<tagged>"},
-                                  {kSongs[1].new_name, "<tagged>"},
-                                  {kSongs[2].old_name, "<tagged>"},
-                                  {kSongs[2].new_name, kTakenContent}}));
+                                  {kSongs[1].NewName, "<tagged>"},
+                                  {kSongs[2].OldName, "<tagged>"},
+                                  {kSongs[2].NewName, kTakenContent}}));
 }
 
 TEST(FileSystemRunsTest, CopyRun) {
@@ -134,19 +134,19 @@ TEST(FileSystemRunsTest, CopyRun) {
   MakeFolder();
   const bool folds = FoldsCase();
   RunCommitPass(true);
-  Folder expected = {{kSongs[1].old_name, "<tagged>"},
-                     {kSongs[1].new_name, "<audio>"},
-                     {kSongs[2].old_name, "<tagged>"},
-                     {kSongs[2].new_name, kTakenContent}};
+  Folder expected = {{kSongs[1].OldName, "<tagged>"},
+                     {kSongs[1].NewName, "<audio>"},
+                     {kSongs[2].OldName, "<tagged>"},
+                     {kSongs[2].NewName, kTakenContent}};
   if (folds) {
     // The new name is the source itself: rewritten in place, under either
     // spelling.
     const std::vector<std::string> names = ListNames();
-    const bool old_spelling = std::find(names.begin(), names.end(), kSongs[0].old_name) != names.end();
-    expected[old_spelling ? kSongs[0].old_name : kSongs[0].new_name] = "<audio>";
+    const bool old_spelling = std::find(names.begin(), names.end(), kSongs[0].OldName) != names.end();
+    expected[old_spelling ? kSongs[0].OldName : kSongs[0].NewName] = "<audio>";
   } else {
-    expected[kSongs[0].old_name] = "<tagged>";
-    expected[kSongs[0].new_name] = "<audio>";
+    expected[kSongs[0].OldName] = "<tagged>";
+    expected[kSongs[0].NewName] = "<audio>";
   }
   EXPECT_EQ(ReadFolder(), expected);
 }
@@ -156,10 +156,10 @@ TEST(FileSystemRunsTest, NameTakenJustBeforeTheCommitIsNeverReplaced) {
     SCOPED_TRACE(copies ? "copies" : "renames");
     testing_support::ScopedWorkDir dir;
     MakeFolder();
-    RunCommitPass(copies, kSongs[1].new_name);
-    EXPECT_EQ(ReadFile(kSongs[1].new_name), "saved meanwhile");
-    EXPECT_EQ(Described(ReadFile(kSongs[1].old_name)), "<tagged>");
-    EXPECT_EQ(ReadFile(kSongs[2].new_name), kTakenContent);
+    RunCommitPass(copies, kSongs[1].NewName);
+    EXPECT_EQ(ReadFile(kSongs[1].NewName), "saved meanwhile");
+    EXPECT_EQ(Described(ReadFile(kSongs[1].OldName)), "<tagged>");
+    EXPECT_EQ(ReadFile(kSongs[2].NewName), kTakenContent);
     for (const std::string& name : ListNames()) EXPECT_NE(name[0], '.') << "left behind: " << name;
   }
 }

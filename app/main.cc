@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   const StartOutcome start = FollowCommandLine(platform::ProgramArguments(argc, argv));
-  if (!start.text.empty()) platform::ShowCommandLineText(start.text, start.error);
-  if (!start.run) return start.exit_code;
+  if (!start.Text.empty()) platform::ShowCommandLineText(start.Text, start.Error);
+  if (!start.Run) return start.ExitCode;
   return RunProgram();
 }

@@ -92,15 +92,15 @@ void CreateMainWindow(const Text& caption, const Text& date_text, const Text& dr
   platform::CreateDialogFrame(caption, kWindowWidthDu, kWindowHeightDu);
   for (const ControlRow& row : MainWindowControls) {
     Text text;
-    if (row.text != nullptr) text = row.text;
-    else if (row.id == kDateFieldId) text = date_text;
-    else if (row.id == kFreeSpaceLabelId) text = "Frei auf " + drive_root;
-    else if (row.id == kFreeSpaceFieldId) text = free_space_text;
+    if (row.Text != nullptr) text = row.Text;
+    else if (row.Id == kDateFieldId) text = date_text;
+    else if (row.Id == kFreeSpaceLabelId) text = "Frei auf " + drive_root;
+    else if (row.Id == kFreeSpaceFieldId) text = free_space_text;
     platform::CommandCallback callback = nullptr;
-    if (row.callback == Callback::Ok) callback = OkCallback;
-    if (row.callback == Callback::Cancel) callback = CancelCallback;
-    platform::AddControl(row.kind, row.id, text, row.x, row.y, row.w, row.h, callback);
-    if (row.kind == platform::ControlKind::CheckBox) platform::SetCheck(row.id, row.initial_check);
+    if (row.Command == Callback::Ok) callback = OkCallback;
+    if (row.Command == Callback::Cancel) callback = CancelCallback;
+    platform::AddControl(row.Kind, row.Id, text, row.X, row.Y, row.W, row.H, callback);
+    if (row.Kind == platform::ControlKind::CheckBox) platform::SetCheck(row.Id, row.InitialCheck);
   }
 }
 

@@ -14,12 +14,12 @@ constexpr int kWindowHeightDu = 305;
 enum class Callback { None, Ok, Cancel };
 
 struct ControlRow {
-  platform::ControlKind kind;
-  int id;
-  const char* text;  // nullptr: filled in when the window is built
-  int x, y, w, h;
-  int initial_check;  // check boxes only
-  Callback callback;
+  platform::ControlKind Kind;
+  int Id;
+  const char* Text;  // nullptr: filled in when the window is built
+  int X, Y, W, H;
+  int InitialCheck;  // check boxes only
+  Callback Command;  // what a click on the control means
 };
 
 // The 47 controls in creation order, which is also the tab order.

@@ -24,8 +24,8 @@ class ProgressTest : public ::testing::Test {
 };
 
 TEST_F(ProgressTest, RoundsHalfToEvenAndWritesOnlyWhenGrowing) {
-  struct Call { int processed, total; const char* bar_or_null; const char* percent_or_null; };
-  struct Case { const char* name; std::vector<Call> calls; };
+  struct Call { int Processed, Total; const char* BarOrNull; const char* PercentOrNull; };
+  struct Case { const char* Name; std::vector<Call> Calls; };
   const std::string b28 = Bar(28), b56 = Bar(56), b85 = Bar(85), b113 = Bar(113), b226 = Bar(226);
   const Case cases[] = {
       {"56.5 rounds to 56", {{1, 4, b56.c_str(), " 25 % "}}},
@@ -37,25 +37,25 @@ TEST_F(ProgressTest, RoundsHalfToEvenAndWritesOnlyWhenGrowing) {
       {"never shrinks", {{2, 4, b113.c_str(), " 50 % "}, {1, 4, nullptr, nullptr}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     SetUp();
     ProgressIndicator progress;
-    for (const Call& call : c.calls) {
+    for (const Call& call : c.Calls) {
       const size_t bars = headless::TextsWrittenTo(kProgressBarId).size();
       const size_t percents = headless::TextsWrittenTo(kPercentTextId).size();
       const int pumps = headless::PumpCount();
-      UpdateProgress(progress, call.processed, call.total, 226);
+      UpdateProgress(progress, call.Processed, call.Total, 226);
       const auto bar_texts = headless::TextsWrittenTo(kProgressBarId);
       const auto percent_texts = headless::TextsWrittenTo(kPercentTextId);
-      if (call.bar_or_null) {
+      if (call.BarOrNull) {
         ASSERT_EQ(bar_texts.size(), bars + 1);
-        EXPECT_EQ(bar_texts.back(), call.bar_or_null);
+        EXPECT_EQ(bar_texts.back(), call.BarOrNull);
       } else {
         EXPECT_EQ(bar_texts.size(), bars);
       }
-      if (call.percent_or_null) {
+      if (call.PercentOrNull) {
         ASSERT_EQ(percent_texts.size(), percents + 1);
-        EXPECT_EQ(percent_texts.back(), call.percent_or_null);
+        EXPECT_EQ(percent_texts.back(), call.PercentOrNull);
         EXPECT_EQ(headless::PumpCount(), pumps + 1);  // messages are processed once
       } else {
         EXPECT_EQ(percent_texts.size(), percents);
@@ -66,13 +66,13 @@ TEST_F(ProgressTest, RoundsHalfToEvenAndWritesOnlyWhenGrowing) {
 }
 
 TEST(FreeSpaceTextTest, GroupsDigitsInThreesWithFullStops) {
-  struct Row { unsigned long long bytes; const char* text; };
+  struct Row { unsigned long long Bytes; const char* Text; };
   const Row rows[] = {
       {0, "0"}, {999, "999"}, {1000, "1.000"}, {1000000000, "1.000.000.000"},
       {12345678901ULL, "12.345.678.901"}, {1000000000000ULL, "1.000.000.000.000"},
       {18446744073709551615ULL, "18.446.744.073.709.551.615"},
   };
-  for (const Row& row : rows) EXPECT_EQ(GroupedNumberText(row.bytes), row.text);
+  for (const Row& row : rows) EXPECT_EQ(GroupedNumberText(row.Bytes), row.Text);
 }
 
 TEST(FreeSpaceTextTest, FailedQueryShowsZero) {

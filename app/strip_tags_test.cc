@@ -113,16 +113,16 @@ TEST_F(StripTagsTest, NewNameEqualToOldNameWithNothingToCutLeavesTheFileAlone) {
 TEST_F(StripTagsTest, ExistingOtherFileUnderTheNewNameIsNeverReplaced) {
   const std::string tagged = Id3v2(3, 0, 100) + audio_;
   struct Case {
-    const char* name;
-    std::string content;
-    bool tagged;
+    const char* Name;
+    std::string Content;
+    bool Tagged;
   };
   for (const Case& c : {Case{"tagged", tagged, true}, Case{"untagged", audio_, false}}) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     headless::Reset();
     CreateMainWindow("mp3tidy", "", "", "");
     counters_ = RunCounters{};
-    WriteFile("old.mp3", c.content);
+    WriteFile("old.mp3", c.Content);
     WriteFile("taken.mp3", "another song");
     std::filesystem::create_directory("folder.mp3");
     std::vector<std::string> targets{"taken.mp3", "folder.mp3"};
@@ -138,13 +138,13 @@ TEST_F(StripTagsTest, ExistingOtherFileUnderTheNewNameIsNeverReplaced) {
     if (!no_symlinks) {
       EXPECT_EQ(std::filesystem::read_symlink("dangling.mp3"), "nowhere");
     }
-    EXPECT_EQ(ReadFile("old.mp3"), c.content);
+    EXPECT_EQ(ReadFile("old.mp3"), c.Content);
     std::vector<std::string> names{"folder.mp3", "old.mp3", "taken.mp3"};
     if (!no_symlinks) names.insert(names.begin(), "dangling.mp3");
     EXPECT_EQ(ListNames(), names);
     // The window and the counter still tell what was found.
-    EXPECT_EQ(counters_.TagsDeleted, c.tagged ? static_cast<int>(targets.size()) : 0);
-    EXPECT_EQ(Images(), std::vector<std::string>(targets.size(), c.tagged ? "KREUZ_rt" : "HAKEN_gr"));
+    EXPECT_EQ(counters_.TagsDeleted, c.Tagged ? static_cast<int>(targets.size()) : 0);
+    EXPECT_EQ(Images(), std::vector<std::string>(targets.size(), c.Tagged ? "KREUZ_rt" : "HAKEN_gr"));
     std::filesystem::remove_all("folder.mp3");
     std::filesystem::remove("dangling.mp3", no_symlinks);
     std::filesystem::remove("taken.mp3");

@@ -168,8 +168,8 @@ BENCHMARK(BM_ComputeNewNameNewString)->Unit(benchmark::kMillisecond)->Repetition
 BENCHMARK(BM_PlainChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 struct PerName {
-  double wall_ns = 0;
-  double cpu_ns = 0;
+  double WallNs = 0;
+  double CpuNs = 0;
 };
 
 // Prints the usual table and keeps the medians of each benchmark, per name.
@@ -201,12 +201,12 @@ int main(int argc, char** argv) {
               kListSize);
   const auto show = [&](const char* benchmark, const char* label) {
     if (m.count(benchmark) == 0) return;
-    std::printf("%s: wall %.1f ns, CPU %.1f ns per name\n", label, m.at(benchmark).wall_ns, m.at(benchmark).cpu_ns);
+    std::printf("%s: wall %.1f ns, CPU %.1f ns per name\n", label, m.at(benchmark).WallNs, m.at(benchmark).CpuNs);
   };
   show("BM_PlainChain", "plain reference chain (ComputeNewNamePlain)");
   show("BM_ComputeNewNameNewString", "ComputeNewName, a new string per call");
   show("BM_FastPathReusedBuffers", "fast path (NamePass::ComputeNewNameView)");
   if (m.count("BM_FastPathReusedBuffers"))
-    std::printf("fast path, median wall time: %.1f ns/name\n", m.at("BM_FastPathReusedBuffers").wall_ns);
+    std::printf("fast path, median wall time: %.1f ns/name\n", m.at("BM_FastPathReusedBuffers").WallNs);
   return 0;
 }

@@ -8,18 +8,18 @@
 namespace {
 
 struct CleanupCase {
-  const char* rule;
-  const char* before;
-  const char* after;
+  const char* Rule;
+  const char* Before;
+  const char* After;
 };
 
 void ExpectCleanup(const CleanupCase& c) {
-  Text fast = c.before;
+  Text fast = c.Before;
   ApplyFixedCleanup(fast);
-  Text slow = c.before;
+  Text slow = c.Before;
   ApplyFixedCleanupPlain(slow);
-  EXPECT_EQ(fast, c.after) << c.rule;
-  EXPECT_EQ(slow, c.after) << c.rule << " (plain)";
+  EXPECT_EQ(fast, c.After) << c.Rule;
+  EXPECT_EQ(slow, c.After) << c.Rule << " (plain)";
 }
 
 TEST(FixedCleanupTest, RulesAndTheirEdges) {

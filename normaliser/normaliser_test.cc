@@ -37,10 +37,10 @@ NameOptions Options(const char* code, const char* artist = "", int type_mp = 0, 
 }
 
 struct ChainCase {
-  const char* what;
-  const char* old_name;
-  NameOptions options;
-  const char* expected;
+  const char* What;
+  const char* OldName;
+  NameOptions Options;
+  const char* Expected;
 };
 
 TEST(ComputeNewNameTest, WholeChain) {
@@ -63,10 +63,10 @@ TEST(ComputeNewNameTest, WholeChain) {
   NamePass pass;
   Text into;
   for (const ChainCase& c : cases) {
-    EXPECT_EQ(ComputeNewName(c.old_name, c.options), c.expected) << c.what;
-    EXPECT_EQ(ComputeNewNamePlain(c.old_name, c.options), c.expected) << c.what << " (plain)";
-    ComputeWithPass(pass, c.old_name, c.options, into);
-    EXPECT_EQ(into, c.expected) << c.what << " (reused buffers)";
+    EXPECT_EQ(ComputeNewName(c.OldName, c.Options), c.Expected) << c.What;
+    EXPECT_EQ(ComputeNewNamePlain(c.OldName, c.Options), c.Expected) << c.What << " (plain)";
+    ComputeWithPass(pass, c.OldName, c.Options, into);
+    EXPECT_EQ(into, c.Expected) << c.What << " (reused buffers)";
   }
 }
 

@@ -7,11 +7,11 @@
 namespace {
 
 struct EditCase {
-  const char* name;
-  const char* work_name;
-  NameOptions options;
-  const char* expected_name;
-  const char* expected_prefix;
+  const char* Name;
+  const char* WorkName;
+  NameOptions Options;
+  const char* ExpectedName;
+  const char* ExpectedPrefix;
 };
 
 NameOptions Options(const char* code, const char* artist, const char* suffix, const char* del_text,
@@ -61,15 +61,15 @@ TEST(OptionEditsTest, Table) {
        Options("SO  ", "Lindenbande", " (neu)", "Lindenbande - ", "3", 1), "Sommerwind (neu).MP", "SO  Lindenbande -- "},
   };
   for (const EditCase& c : cases) {
-    Text work = c.work_name;
-    const Text prefix = ApplyOptionEdits(work, c.options);
-    EXPECT_EQ(work, c.expected_name) << c.name;
-    EXPECT_EQ(prefix, c.expected_prefix) << c.name;
+    Text work = c.WorkName;
+    const Text prefix = ApplyOptionEdits(work, c.Options);
+    EXPECT_EQ(work, c.ExpectedName) << c.Name;
+    EXPECT_EQ(prefix, c.ExpectedPrefix) << c.Name;
   }
 }
 
 TEST(OptionEditsTest, NumericValue) {
-  struct Row { const char* text; double expected; };
+  struct Row { const char* Text; double Expected; };
   const Row rows[] = {
       {"", 0}, {"abc", 0}, {"3", 3}, {"+3", 3}, {"-3", -3}, {"2.5", 2.5}, {".5", 0.5},
       {"3,5", 3}, {"1.2.3", 1.2}, {"1e3", 1000}, {"1E+2", 100}, {"25d-1", 2.5}, {"2D1", 20},
@@ -78,7 +78,7 @@ TEST(OptionEditsTest, NumericValue) {
       {"&q8", 0}, {"&17", 15}, {"&9", 0}, {"&", 0}, {"&X1", 0}, {" &H10", 16},
       {"0000000000000000000000000000000000000000001", 1},
   };
-  for (const Row& row : rows) EXPECT_DOUBLE_EQ(NumericValue(row.text), row.expected) << row.text;
+  for (const Row& row : rows) EXPECT_DOUBLE_EQ(NumericValue(row.Text), row.Expected) << row.Text;
   EXPECT_TRUE(std::isinf(NumericValue("1e999")));
   EXPECT_EQ(NumericValue("1e-999"), 0);
 }

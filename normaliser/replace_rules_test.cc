@@ -13,9 +13,9 @@ namespace {
 // rules for overlapping occurrences.
 TEST(ReplaceAllInPlaceTest, MatchesReplaceAll) {
   struct Case {
-    const char* text;
-    const char* search;
-    const char* replacement;
+    const char* Text;
+    const char* Search;
+    const char* Replacement;
   };
   const Case cases[] = {
       {"aaa", "aa", "a"},          // one pass, no rescan
@@ -33,11 +33,11 @@ TEST(ReplaceAllInPlaceTest, MatchesReplaceAll) {
       {"aXbXc", "X", "XX"},        // the replacement is never searched
   };
   for (const Case& c : cases) {
-    Text text = c.text;
+    Text text = c.Text;
     Text spare = "stale scratch content";
-    ReplaceAllInPlace(text, c.search, c.replacement, spare);
-    EXPECT_EQ(text, ReplaceAll(c.text, c.search, c.replacement))
-        << "text '" << c.text << "' search '" << c.search << "'";
+    ReplaceAllInPlace(text, c.Search, c.Replacement, spare);
+    EXPECT_EQ(text, ReplaceAll(c.Text, c.Search, c.Replacement))
+        << "text '" << c.Text << "' search '" << c.Search << "'";
   }
 }
 

@@ -8,17 +8,17 @@
 namespace {
 
 struct ShapeCase {
-  const char* rule;
-  const char* work_name;
-  const char* prefix;
-  const char* code;
-  const char* expected;
+  const char* Rule;
+  const char* WorkName;
+  const char* Prefix;
+  const char* Code;
+  const char* Expected;
 };
 
 void ExpectShape(const ShapeCase& c) {
-  EXPECT_EQ(ApplySeparatorAndCaseRules(c.work_name, c.prefix, c.code), c.expected) << c.rule;
-  EXPECT_EQ(ApplySeparatorAndCaseRulesPlain(c.work_name, c.prefix, c.code), c.expected)
-      << c.rule << " (step by step)";
+  EXPECT_EQ(ApplySeparatorAndCaseRules(c.WorkName, c.Prefix, c.Code), c.Expected) << c.Rule;
+  EXPECT_EQ(ApplySeparatorAndCaseRulesPlain(c.WorkName, c.Prefix, c.Code), c.Expected)
+      << c.Rule << " (step by step)";
 }
 
 TEST(SeparatorAndCaseTest, RulesAndTheirEdges) {

@@ -6,11 +6,11 @@
 namespace {
 
 struct FinishCase {
-  const char* rule;
-  const char* new_name;
-  const char* code;
-  int swap;
-  const char* expected;
+  const char* Rule;
+  const char* NewName;
+  const char* Code;
+  int Swap;
+  const char* Expected;
 };
 
 TEST(SwapAndSuffixTest, RulesAndTheirEdges) {
@@ -50,12 +50,12 @@ TEST(SwapAndSuffixTest, RulesAndTheirEdges) {
        "XX  A -- B - cover - cover - cover.mp3"},
   };
   for (const FinishCase& c : cases) {
-    Text fast = c.new_name;
-    ApplySwapAndSuffixRules(fast, c.code, c.swap);
-    Text slow = c.new_name;
-    ApplySwapAndSuffixRulesPlain(slow, c.code, c.swap);
-    EXPECT_EQ(fast, c.expected) << c.rule;
-    EXPECT_EQ(slow, c.expected) << c.rule << " (plain)";
+    Text fast = c.NewName;
+    ApplySwapAndSuffixRules(fast, c.Code, c.Swap);
+    Text slow = c.NewName;
+    ApplySwapAndSuffixRulesPlain(slow, c.Code, c.Swap);
+    EXPECT_EQ(fast, c.Expected) << c.Rule;
+    EXPECT_EQ(slow, c.Expected) << c.Rule << " (plain)";
   }
 }
 

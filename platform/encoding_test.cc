@@ -19,7 +19,7 @@ TEST(EncodingTest, KnownCharacters) {
 }
 
 TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) {
-  struct Row { const char* utf8; const char* expected; };
+  struct Row { const char* Utf8; const char* Expected; };
   const Row rows[] = {
       {"\xC4\x82rger", "?rger"},          // Ă has no Windows-1252 byte
       {"a\xF0\x9F\x8E\xB5" "b", "a?b"},      // beyond the basic plane
@@ -30,7 +30,7 @@ TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) 
       {"\xC0\xAF", "?"},                     // overlong encoding of "/"
       {"\xED\xA0\x80", "?"},                 // encoded surrogate
   };
-  for (const Row& row : rows) EXPECT_EQ(Utf8ToCp1252(row.utf8), row.expected) << row.utf8;
+  for (const Row& row : rows) EXPECT_EQ(Utf8ToCp1252(row.Utf8), row.Expected) << row.Utf8;
   EXPECT_EQ(Utf16ToCp1252(u"\u0102x\U0001F3B5"), "?x?");
 }
 

@@ -9,9 +9,9 @@
 namespace platform {
 
 struct InputFile {
-  std::intptr_t handle = -1;  // the platform's descriptor or handle
-  std::int64_t size = 0;      // bytes, taken when opened
-  std::string name;           // as opened
+  std::intptr_t Handle = -1;  // the platform's descriptor or handle
+  std::int64_t Size = 0;      // bytes, taken when opened
+  std::string Name;           // as opened
 };
 
 // Opens an existing file for reading (never creates one).

@@ -46,10 +46,10 @@ inline bool StartsFrame(const unsigned char* p, std::int64_t available) {
 // and layer, a bitrate from the tables (free format, index 0, has no length
 // to check and so is never complete) and a known sampling rate.
 struct FrameHeader {
-  int version = 0;   // the two version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-  int layer = 0;     // the two layer bits: 3 Layer I, 2 Layer II, 1 Layer III
-  int sampling = 0;  // the sampling-rate index
-  std::int64_t length = 0;  // bytes of the whole frame, header included
+  int Version = 0;   // the two version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  int Layer = 0;     // the two layer bits: 3 Layer I, 2 Layer II, 1 Layer III
+  int Sampling = 0;  // the sampling-rate index
+  std::int64_t Length = 0;  // bytes of the whole frame, header included
 };
 
 inline bool ReadFrameHeader(const unsigned char* p, FrameHeader* header) {
@@ -72,20 +72,20 @@ inline bool ReadFrameHeader(const unsigned char* p, FrameHeader* header) {
   if (version == 1 || layer == 0 || bitrate == 0 || bitrate == 15 || sampling == 3) return false;
   const std::int64_t bits = std::int64_t{1000} * kKbps[version == 3 ? 0 : 1][layer - 1][bitrate];
   const std::int64_t rate = kRates[version][sampling];
-  header->version = version;
-  header->layer = layer;
-  header->sampling = sampling;
+  header->Version = version;
+  header->Layer = layer;
+  header->Sampling = sampling;
   if (layer == 3) {
-    header->length = (12 * bits / rate + padding) * 4;
+    header->Length = (12 * bits / rate + padding) * 4;
   } else {
-    header->length = (layer == 1 && version != 3 ? 72 : 144) * bits / rate + padding;
+    header->Length = (layer == 1 && version != 3 ? 72 : 144) * bits / rate + padding;
   }
   return true;
 }
 
 // Frames of one stream keep their version, layer and sampling rate.
 inline bool SameStream(const FrameHeader& a, const FrameHeader& b) {
-  return a.version == b.version && a.layer == b.layer && a.sampling == b.sampling;
+  return a.Version == b.Version && a.Layer == b.Layer && a.Sampling == b.Sampling;
 }
 
 // The longest frame any header describes (MPEG-2.5 Layer II, 160 kbit/s at

@@ -5,13 +5,13 @@
 TaggedSource OpenTaggedSource(const Text& OldName) {
   TaggedSource source;
   source.Opened = IsBareName(OldName) && platform::OpenInputFile(OldName, &source.File);
-  source.Kept = KeptRange{0, source.Opened ? source.File.size : 0, false};
+  source.Kept = KeptRange{0, source.Opened ? source.File.Size : 0, false};
   if (source.Opened) {
     const platform::InputFile& file = source.File;
     const ReadBytes read = [&file](std::int64_t offset, unsigned char* buffer, std::int64_t count) {
       return platform::ReadInputFile(file, offset, buffer, count);
     };
-    if (!FindKeptRange(file.size, read, &source.Kept)) source.Kept = KeptRange{0, file.size, false};
+    if (!FindKeptRange(file.Size, read, &source.Kept)) source.Kept = KeptRange{0, file.Size, false};
   }
   return source;
 }
@@ -24,12 +24,12 @@ CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName) {
     case platform::OutputName::Free:
       break;
     case platform::OutputName::SameFile:
-      if (kept.start == 0 && kept.end == source.File.size) return CopyOutcome::NothingToCut;
+      if (kept.Start == 0 && kept.End == source.File.Size) return CopyOutcome::NothingToCut;
       break;
     case platform::OutputName::OtherFile:
       return CopyOutcome::NameTaken;
   }
-  return platform::WriteFileRange(source.File, kept.start, kept.end, NewName) ? CopyOutcome::Written
+  return platform::WriteFileRange(source.File, kept.Start, kept.End, NewName) ? CopyOutcome::Written
                                                                               : CopyOutcome::WriteFailed;
 }
 

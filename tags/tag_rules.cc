@@ -41,12 +41,12 @@ bool IsConfirmedFrame(const unsigned char* data, std::int64_t available, std::in
                       const ReadBytes& read, bool* failed) {
   FrameHeader header;
   if (available < 3 || !ReadFrameHeader(data, &header)) return false;
-  const std::int64_t next = pos + header.length;
+  const std::int64_t next = pos + header.Length;
   if (next >= end) return true;
   if (next + 3 > end) return false;
   std::array<unsigned char, 3> copy{};
-  const unsigned char* successor = data + header.length;
-  if (header.length + 3 > available) {
+  const unsigned char* successor = data + header.Length;
+  if (header.Length + 3 > available) {
     if (read(next, copy.data(), 3) != 3) {
       *failed = true;
       return false;
@@ -211,19 +211,19 @@ bool CutEndBlocks(const ReadBytes& read, KeptRange* range) {
   using Finder = bool (*)(const ReadBytes&, std::int64_t, std::int64_t, std::int64_t*);
   static constexpr Finder kFinders[] = {FindApeTag, FindLyrics3v2, FindLyrics3v1, FindAppendedId3v2};
   for (;;) {
-    std::int64_t end = range->end;
-    if (end - range->start >= kId3v1Size) {
+    std::int64_t end = range->End;
+    if (end - range->Start >= kId3v1Size) {
       unsigned char marker[3];
       if (!ReadExactly(read, end - kId3v1Size, marker, 3)) return false;
       if (Matches(marker, kId3v1Marker)) end -= kId3v1Size;
     }
     std::int64_t block = -1;
     for (const Finder find : kFinders) {
-      if (!find(read, range->start, end, &block)) return false;
+      if (!find(read, range->Start, end, &block)) return false;
       if (block >= 0) break;
     }
     if (block < 0) return true;
-    range->end = block;
+    range->End = block;
     range->TagFound = true;
   }
 }
@@ -243,15 +243,15 @@ std::int64_t AudioEnd(const std::vector<unsigned char>& tail, std::int64_t base,
     FrameHeader header;
     FrameHeader next;
     const bool confirmed = header_at(pos, &header) &&
-                           (pos + header.length >= to ||
-                            (header_at(pos + header.length, &next) && SameStream(header, next)));
+                           (pos + header.Length >= to ||
+                            (header_at(pos + header.Length, &next) && SameStream(header, next)));
     if (!confirmed) {
       ++pos;
       continue;
     }
     const FrameHeader stream = header;
     do {
-      pos += header.length;
+      pos += header.Length;
       audio_end = std::min(pos, to);
     } while (pos < to && header_at(pos, &header) && SameStream(stream, header));
   }
@@ -273,7 +273,7 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
   if (!FindLeadingBlockEnd(size, read, &block_end)) return false;
   if (!FindFirstFrame(size, read, block_end, chunk, &frame)) return false;
   if (frame > 0) {
-    range.start = frame;
+    range.Start = frame;
     range.TagFound = true;
   }
 
@@ -283,35 +283,35 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
 
   // The byte-pattern rules: each looks at the end of what the rules before
   // it kept, so one read of the last kTailBytes covers all of them.
-  const std::int64_t base = std::max(range.start, range.end - kTailBytes);
-  std::vector<unsigned char> tail(static_cast<size_t>(range.end - base));
-  if (read(base, tail.data(), range.end - base) != range.end - base) return false;
+  const std::int64_t base = std::max(range.Start, range.End - kTailBytes);
+  std::vector<unsigned char> tail(static_cast<size_t>(range.End - base));
+  if (read(base, tail.data(), range.End - base) != range.End - base) return false;
   const auto window_begin = [&](std::int64_t window) {
-    return range.end - std::min(range.end - range.start, window);
+    return range.End - std::min(range.End - range.Start, window);
   };
 
   // APE: "APE" in the window marks the file as tagged; the cut needs "APETAG".
   std::int64_t from = window_begin(kApeWindow);
-  if (FindInTail(tail, base, kApeMarker, from, range.end) >= 0) {
+  if (FindInTail(tail, base, kApeMarker, from, range.End) >= 0) {
     range.TagFound = true;
-    const std::int64_t hit = FindInTail(tail, base, kApeTagMarker, from, range.end);
-    if (hit >= 0) range.end = hit;
+    const std::int64_t hit = FindInTail(tail, base, kApeTagMarker, from, range.End);
+    if (hit >= 0) range.End = hit;
   }
 
   // ID3v1.
   from = window_begin(kId3v1Window);
-  if (const std::int64_t hit = FindInTail(tail, base, kId3v1Marker, from, range.end); hit >= 0) {
+  if (const std::int64_t hit = FindInTail(tail, base, kId3v1Marker, from, range.End); hit >= 0) {
     range.TagFound = true;
-    range.end = hit;
+    range.End = hit;
   }
 
   // The encoder's text is also written inside audio frames: it counts only
   // behind the end of the last frame.
   from = window_begin(kLameWindow);
-  from = AudioEnd(tail, base, from, range.end);
-  if (const std::int64_t hit = FindInTail(tail, base, kLameMarker, from, range.end); hit >= 0) {
+  from = AudioEnd(tail, base, from, range.End);
+  if (const std::int64_t hit = FindInTail(tail, base, kLameMarker, from, range.End); hit >= 0) {
     range.TagFound = true;
-    range.end = hit;
+    range.End = hit;
   }
 
   *kept = range;

@@ -11,8 +11,8 @@
 
 // The part of a file that the tag-free copy keeps: bytes [start, end).
 struct KeptRange {
-  std::int64_t start = 0;
-  std::int64_t end = 0;
+  std::int64_t Start = 0;
+  std::int64_t End = 0;
   bool TagFound = false;  // some rule found its marker (even when it cut nothing)
 };
 
@@ -54,7 +54,7 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept,
 // The same rules on content held in memory, written as plainly as possible;
 // the tests compare the streaming scan against it.
 struct CutContent {
-  std::string content;
+  std::string Content;
   bool TagFound = false;
 };
 CutContent CutTagsInMemory(std::string_view content);

@@ -13,10 +13,10 @@ namespace {
 using namespace tag_fixtures;
 
 struct StreamResult {
-  bool ok = false;
-  std::string kept;
+  bool Ok = false;
+  std::string Kept;
   bool TagFound = false;
-  std::int64_t largest_read = 0;
+  std::int64_t LargestRead = 0;
 };
 
 // Runs the streaming scan over content held in memory, with the given piece
@@ -24,7 +24,7 @@ struct StreamResult {
 StreamResult Stream(const std::string& content, std::int64_t chunk = kLeadingScanChunk) {
   StreamResult result;
   const ReadBytes read = [&](std::int64_t offset, unsigned char* buffer, std::int64_t count) -> std::int64_t {
-    result.largest_read = std::max(result.largest_read, count);
+    result.LargestRead = std::max(result.LargestRead, count);
     const auto size = static_cast<std::int64_t>(content.size());
     if (offset < 0 || count < 0 || offset > size) return -1;
     const std::int64_t n = std::min(count, size - offset);
@@ -32,9 +32,9 @@ StreamResult Stream(const std::string& content, std::int64_t chunk = kLeadingSca
     return n;
   };
   KeptRange range;
-  result.ok = FindKeptRange(static_cast<std::int64_t>(content.size()), read, &range, chunk);
-  if (result.ok) {
-    result.kept = content.substr(static_cast<size_t>(range.start), static_cast<size_t>(range.end - range.start));
+  result.Ok = FindKeptRange(static_cast<std::int64_t>(content.size()), read, &range, chunk);
+  if (result.Ok) {
+    result.Kept = content.substr(static_cast<size_t>(range.Start), static_cast<size_t>(range.End - range.Start));
     result.TagFound = range.TagFound;
   }
   return result;
@@ -51,9 +51,9 @@ StreamResult Stream(const std::string& content, std::int64_t chunk = kLeadingSca
 }
 
 struct RuleCase {
-  const char* name;
-  std::string content;
-  std::string kept;
+  const char* Name;
+  std::string Content;
+  std::string Kept;
   bool TagFound;
 };
 
@@ -214,16 +214,16 @@ std::vector<RuleCase> RuleCases() {
 
 TEST(TagRulesTest, FixturesGiveTheKeptBytesInBothImplementations) {
   for (const RuleCase& c : RuleCases()) {
-    SCOPED_TRACE(c.name);
-    const CutContent in_memory = CutTagsInMemory(c.content);
-    EXPECT_TRUE(SameBytes(in_memory.content, c.kept));
+    SCOPED_TRACE(c.Name);
+    const CutContent in_memory = CutTagsInMemory(c.Content);
+    EXPECT_TRUE(SameBytes(in_memory.Content, c.Kept));
     EXPECT_EQ(in_memory.TagFound, c.TagFound);
     // Small pieces put every marker across piece boundaries somewhere.
     for (std::int64_t chunk : {1, 2, 3, 7, 4096, 65536}) {
       SCOPED_TRACE(chunk);
-      const StreamResult streamed = Stream(c.content, chunk);
-      ASSERT_TRUE(streamed.ok);
-      EXPECT_TRUE(SameBytes(streamed.kept, c.kept));
+      const StreamResult streamed = Stream(c.Content, chunk);
+      ASSERT_TRUE(streamed.Ok);
+      EXPECT_TRUE(SameBytes(streamed.Kept, c.Kept));
       EXPECT_EQ(streamed.TagFound, c.TagFound);
     }
   }
@@ -235,7 +235,7 @@ TEST(TagRulesTest, FrameHeaderStraddlingEveryPieceBoundaryIsFound) {
     const std::string content = std::string(lead, '\0') + body;
     for (std::int64_t chunk : {4, 8, 16}) {
       const StreamResult streamed = Stream(content, chunk);
-      EXPECT_TRUE(SameBytes(streamed.kept, body)) << "lead " << lead << " chunk " << chunk;
+      EXPECT_TRUE(SameBytes(streamed.Kept, body)) << "lead " << lead << " chunk " << chunk;
     }
   }
 }
@@ -256,9 +256,9 @@ TEST(TagRulesTest, ReadsStayBoundedForLargeContent) {
   // Half a megabyte without any frame: the scan reads it all, piece by piece.
   const std::string content = Id3v2(3, 0, 1000) + Filler(500000) + Id3v1();
   const StreamResult streamed = Stream(content, 4096);
-  ASSERT_TRUE(streamed.ok);
-  EXPECT_LE(streamed.largest_read, std::max<std::int64_t>(4096 + 2, kTailBytes));
-  EXPECT_TRUE(SameBytes(streamed.kept, content.substr(0, content.size() - 128)));
+  ASSERT_TRUE(streamed.Ok);
+  EXPECT_LE(streamed.LargestRead, std::max<std::int64_t>(4096 + 2, kTailBytes));
+  EXPECT_TRUE(SameBytes(streamed.Kept, content.substr(0, content.size() - 128)));
 }
 
 TEST(TagRulesTest, WholeTagsOfAnySizeAreCutWithBoundedReads) {
@@ -270,10 +270,10 @@ TEST(TagRulesTest, WholeTagsOfAnySizeAreCutWithBoundedReads) {
                               ApeTag(2000, cover, 1, true) + Lyrics3v2("LYR" + Filler(999980, 2)) + Id3v1();
   for (std::int64_t chunk : {std::int64_t{4096}, kLeadingScanChunk}) {
     const StreamResult streamed = Stream(content, chunk);
-    ASSERT_TRUE(streamed.ok);
-    EXPECT_TRUE(SameBytes(streamed.kept, audio));
+    ASSERT_TRUE(streamed.Ok);
+    EXPECT_TRUE(SameBytes(streamed.Kept, audio));
     EXPECT_TRUE(streamed.TagFound);
-    EXPECT_LE(streamed.largest_read, std::max<std::int64_t>(chunk + 2, kTailBytes));
+    EXPECT_LE(streamed.LargestRead, std::max<std::int64_t>(chunk + 2, kTailBytes));
   }
 }
 
@@ -424,10 +424,10 @@ TEST(TagRulesTest, StreamingScanAgreesWithInMemoryRulesOnRandomInputs) {
     const std::int64_t chunk = maker.Chunk();
     const CutContent expected = CutTagsInMemory(content);
     const StreamResult streamed = Stream(content, chunk);
-    ASSERT_TRUE(streamed.ok);
+    ASSERT_TRUE(streamed.Ok);
     ASSERT_EQ(streamed.TagFound, expected.TagFound) << "input " << i << ", size " << content.size();
-    ASSERT_TRUE(SameBytes(streamed.kept, expected.content)) << "input " << i << ", size " << content.size() << ", chunk " << chunk;
-    ASSERT_LE(streamed.largest_read, std::max<std::int64_t>(chunk + 2, kTailBytes));
+    ASSERT_TRUE(SameBytes(streamed.Kept, expected.Content)) << "input " << i << ", size " << content.size() << ", chunk " << chunk;
+    ASSERT_LE(streamed.LargestRead, std::max<std::int64_t>(chunk + 2, kTailBytes));
     with_tag += expected.TagFound ? 1 : 0;
   }
   // The generator must exercise both outcomes, or the comparison says little.

@@ -71,7 +71,7 @@ TEST(WriteFaultsTest, SourceShrinkingDuringTheCopyFailsCleanly) {
     platform::InputFile source;
     ASSERT_TRUE(platform::OpenInputFile("old.mp3", &source));
     std::filesystem::resize_file("old.mp3", 200000);
-    EXPECT_FALSE(platform::WriteFileRange(source, start, source.size, "new.mp3"));
+    EXPECT_FALSE(platform::WriteFileRange(source, start, source.Size, "new.mp3"));
     platform::CloseInputFile(&source);
     EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
   }

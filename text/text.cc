@@ -14,20 +14,20 @@ constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kExtraCasePairs
 }};
 
 struct CaseTables {
-  std::array<unsigned char, 256> upper{};
-  std::array<unsigned char, 256> lower{};
+  std::array<unsigned char, 256> Upper{};
+  std::array<unsigned char, 256> Lower{};
   constexpr CaseTables() {
     for (int c = 0; c < 256; ++c) {
-      upper[c] = static_cast<unsigned char>(c);
-      lower[c] = static_cast<unsigned char>(c);
+      Upper[c] = static_cast<unsigned char>(c);
+      Lower[c] = static_cast<unsigned char>(c);
     }
     for (int c = 'a'; c <= 'z'; ++c) {
-      upper[c] = static_cast<unsigned char>(c - 'a' + 'A');
-      lower[c - 'a' + 'A'] = static_cast<unsigned char>(c);
+      Upper[c] = static_cast<unsigned char>(c - 'a' + 'A');
+      Lower[c - 'a' + 'A'] = static_cast<unsigned char>(c);
     }
     for (const auto& [small, capital] : kExtraCasePairs) {
-      upper[small] = capital;
-      lower[capital] = small;
+      Upper[small] = capital;
+      Lower[capital] = small;
     }
   }
 };
@@ -131,11 +131,11 @@ Text TextAfter(long long s, std::string_view t, std::string_view p) {
   return Substring(t, q + Length(p));
 }
 
-unsigned char UpperCaseByte(unsigned char c) { return kCase.upper[c]; }
-unsigned char LowerCaseByte(unsigned char c) { return kCase.lower[c]; }
+unsigned char UpperCaseByte(unsigned char c) { return kCase.Upper[c]; }
+unsigned char LowerCaseByte(unsigned char c) { return kCase.Lower[c]; }
 
-Text UpperCase(std::string_view t) { return MapBytes(t, kCase.upper); }
-Text LowerCase(std::string_view t) { return MapBytes(t, kCase.lower); }
+Text UpperCase(std::string_view t) { return MapBytes(t, kCase.Upper); }
+Text LowerCase(std::string_view t) { return MapBytes(t, kCase.Lower); }
 
 int CharCode(std::string_view t) { return t.empty() ? -1 : static_cast<unsigned char>(t[0]); }
 

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(TextTest, CompareTextIsUnsignedByteOrderWithShorterPrefixFirst) {
-  struct Row { const char* a; const char* b; Order expected; };
+  struct Row { const char* A; const char* B; Order Expected; };
   const Row rows[] = {
       {"", "", Order::Equal},
       {"", "a", Order::Less},
@@ -16,11 +16,11 @@ TEST(TextTest, CompareTextIsUnsignedByteOrderWithShorterPrefixFirst) {
       {"abd", "abc", Order::Greater},
       {"abc", "abc", Order::Equal},
   };
-  for (const Row& row : rows) EXPECT_EQ(CompareText(row.a, row.b), row.expected) << row.a << " / " << row.b;
+  for (const Row& row : rows) EXPECT_EQ(CompareText(row.A, row.B), row.Expected) << row.A << " / " << row.B;
 }
 
 TEST(TextTest, FindFirst) {
-  struct Row { long long s; const char* t; const char* f; long long expected; };
+  struct Row { long long S; const char* T; const char* F; long long Expected; };
   const Row rows[] = {
       {1, "abcabc", "bc", 2},
       {3, "abcabc", "bc", 5},
@@ -38,7 +38,7 @@ TEST(TextTest, FindFirst) {
       {1, "abc", "abcd", 0},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(FindFirst(row.s, row.t, row.f), row.expected) << row.s << " " << row.t << " " << row.f;
+    EXPECT_EQ(FindFirst(row.S, row.T, row.F), row.Expected) << row.S << " " << row.T << " " << row.F;
   EXPECT_EQ(FindFirst(1, std::string_view("a\0b", 3), "b"), 3);
 }
 
@@ -51,7 +51,7 @@ TEST(TextTest, CountOfDoesNotOverlap) {
 }
 
 TEST(TextTest, ReplaceAllIsOnePassWithoutRescan) {
-  struct Row { const char* t; const char* f; const char* r; const char* expected; };
+  struct Row { const char* T; const char* F; const char* R; const char* Expected; };
   const Row rows[] = {
       {"aaa", "aa", "a", "aa"},
       {"abc", "", "x", "abc"},
@@ -63,12 +63,12 @@ TEST(TextTest, ReplaceAllIsOnePassWithoutRescan) {
       {"- 1 - 2 -", "- 1 -", "-", "- 2 -"},
       {"Titel - 5 - 5 - Ende", "- 5 -", "-", "Titel - 5 - Ende"},
   };
-  for (const Row& row : rows) EXPECT_EQ(ReplaceAll(row.t, row.f, row.r), row.expected) << row.t;
+  for (const Row& row : rows) EXPECT_EQ(ReplaceAll(row.T, row.F, row.R), row.Expected) << row.T;
   EXPECT_EQ(RemoveAll("XX  A XX  B", "XX  "), "A B");
 }
 
 TEST(TextTest, Substring) {
-  struct Row { const char* t; long long s; long long n; const char* expected; };
+  struct Row { const char* T; long long S; long long N; const char* Expected; };
   const Row rows[] = {
       {"Sommerwind", -4, -1, "wind"},
       {"abc", 0, -1, ""},
@@ -81,7 +81,7 @@ TEST(TextTest, Substring) {
       {"abc", 1, 0, ""},
       {"abc", -2, 1, "b"},
   };
-  for (const Row& row : rows) EXPECT_EQ(Substring(row.t, row.s, row.n), row.expected) << row.t << " " << row.s;
+  for (const Row& row : rows) EXPECT_EQ(Substring(row.T, row.S, row.N), row.Expected) << row.T << " " << row.S;
 }
 
 TEST(TextTest, RightPart) {

@@ -8,10 +8,10 @@ using fltk_window::ScaleFromDesktop;
 
 TEST(DesktopScaleTest, TakesTheLargestOfXftDpiGdkScaleAndQtScaleFactor) {
   struct Case {
-    const char* resources;
-    const char* gdk;
-    const char* qt;
-    double scale;
+    const char* Resources;
+    const char* Gdk;
+    const char* Qt;
+    double Scale;
   };
   const Case cases[] = {
       {nullptr, nullptr, nullptr, 1},
@@ -29,9 +29,9 @@ TEST(DesktopScaleTest, TakesTheLargestOfXftDpiGdkScaleAndQtScaleFactor) {
       {"MyXft.dpi:\t192\n", nullptr, nullptr, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_DOUBLE_EQ(ScaleFromDesktop(c.resources, c.gdk, c.qt), c.scale)
-        << (c.resources ? c.resources : "(no resources)") << " GDK_SCALE=" << (c.gdk ? c.gdk : "-")
-        << " QT_SCALE_FACTOR=" << (c.qt ? c.qt : "-");
+    EXPECT_DOUBLE_EQ(ScaleFromDesktop(c.Resources, c.Gdk, c.Qt), c.Scale)
+        << (c.Resources ? c.Resources : "(no resources)") << " GDK_SCALE=" << (c.Gdk ? c.Gdk : "-")
+        << " QT_SCALE_FACTOR=" << (c.Qt ? c.Qt : "-");
   }
 }
 

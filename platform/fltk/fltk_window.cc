@@ -39,13 +39,13 @@ DialogBase MeasureDialogBase(Fl_Font font, Fl_Fontsize size) {
   // The average width of the Latin letters, rounded as dialog managers do.
   const double letters = fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   DialogBase base;
-  base.x = (static_cast<int>(letters) / 26 + 1) / 2;
-  base.y = fl_height();
+  base.X = (static_cast<int>(letters) / 26 + 1) / 2;
+  base.Y = fl_height();
   return base;
 }
 
-int DuToPixelsX(const DialogBase& base, int du) { return MulDivRounded(du, base.x, 4); }
-int DuToPixelsY(const DialogBase& base, int du) { return MulDivRounded(du, base.y, 8); }
+int DuToPixelsX(const DialogBase& base, int du) { return MulDivRounded(du, base.X, 4); }
+int DuToPixelsY(const DialogBase& base, int du) { return MulDivRounded(du, base.Y, 8); }
 
 }  // namespace fltk_window
 
@@ -210,19 +210,19 @@ class TextBox : public Fl_Input {
 };
 
 struct Control {
-  ControlKind kind;
-  int id;
-  Fl_Widget* widget;
-  std::string text;  // Windows-1252; text boxes keep theirs in the widget
-  platform::CommandCallback callback;
+  ControlKind Kind;
+  int Id;
+  Fl_Widget* Widget;
+  std::string Text;  // Windows-1252; text boxes keep theirs in the widget
+  platform::CommandCallback Callback;
 };
 
 struct Session {
-  bool display_open = false;
-  Fl_Window* window = nullptr;
-  bool exists = false;
-  platform::WindowCallback window_callback = nullptr;
-  std::vector<Control> controls;
+  bool DisplayOpen = false;
+  Fl_Window* Window = nullptr;
+  bool Exists = false;
+  platform::WindowCallback WindowCallback = nullptr;
+  std::vector<Control> Controls;
 };
 
 Session& S() {
@@ -231,16 +231,16 @@ Session& S() {
 }
 
 Control* FindControl(int id) {
-  if (!S().exists || id == 0) return nullptr;
-  for (Control& c : S().controls)
-    if (c.id == id) return &c;
+  if (!S().Exists || id == 0) return nullptr;
+  for (Control& c : S().Controls)
+    if (c.Id == id) return &c;
   return nullptr;
 }
 
 const Control* FindControlOf(const Fl_Widget* widget) {
-  if (!S().exists || widget == nullptr) return nullptr;
-  for (const Control& c : S().controls)
-    if (c.widget == widget) return &c;
+  if (!S().Exists || widget == nullptr) return nullptr;
+  for (const Control& c : S().Controls)
+    if (c.Widget == widget) return &c;
   return nullptr;
 }
 
@@ -249,19 +249,19 @@ const Control* FindControlOf(const Fl_Widget* widget) {
 void IssueCommand(int id) {
   const Control* control = FindControl(id);
   if (control == nullptr) return;
-  if (control->callback != nullptr && control->callback() != 0) return;
-  if (S().window_callback != nullptr) S().window_callback(platform::WindowMessage::Other);
+  if (control->Callback != nullptr && control->Callback() != 0) return;
+  if (S().WindowCallback != nullptr) S().WindowCallback(platform::WindowMessage::Other);
 }
 
 void DestroyMainWindow() {
   Session& s = S();
-  if (!s.exists) return;
-  s.exists = false;
-  s.controls.clear();
-  s.window->hide();
-  Fl::delete_widget(s.window);
-  s.window = nullptr;
-  if (s.window_callback != nullptr) s.window_callback(platform::WindowMessage::Destroy);
+  if (!s.Exists) return;
+  s.Exists = false;
+  s.Controls.clear();
+  s.Window->hide();
+  Fl::delete_widget(s.Window);
+  s.Window = nullptr;
+  if (s.WindowCallback != nullptr) s.WindowCallback(platform::WindowMessage::Destroy);
 }
 
 void ButtonPressed(Fl_Widget*, void* id) { IssueCommand(static_cast<int>(reinterpret_cast<intptr_t>(id))); }
@@ -283,7 +283,7 @@ void WindowCloseRequested(Fl_Widget*, void*) {
 // check box).
 int DispatchEvent(int event, Fl_Window* window) {
   const Session& s = S();
-  if (event == FL_KEYBOARD && s.exists && window == s.window && Fl::modal() == nullptr) {
+  if (event == FL_KEYBOARD && s.Exists && window == s.Window && Fl::modal() == nullptr) {
     const int key = Fl::event_key();
     if (key == FL_Escape) {
       IssueCommand(platform::kCancelCommandId);
@@ -291,7 +291,7 @@ int DispatchEvent(int event, Fl_Window* window) {
     }
     if (key == FL_Enter || key == FL_KP_Enter) {
       const Control* focused = FindControlOf(Fl::focus());
-      IssueCommand(focused != nullptr && focused->kind == ControlKind::Button ? focused->id
+      IssueCommand(focused != nullptr && focused->Kind == ControlKind::Button ? focused->Id
                                                                                : platform::kConfirmCommandId);
       return 1;
     }
@@ -303,14 +303,14 @@ int DispatchEvent(int event, Fl_Window* window) {
 // file is touched.
 void OpenDisplay() {
   Session& s = S();
-  if (s.display_open) return;
+  if (s.DisplayOpen) return;
   fl_open_display();
   g_scale = fltk_window::DesktopScale();
   g_font_size = static_cast<Fl_Fontsize>(kBaseFontSize * g_scale + 0.5);
   g_icon_zoom = std::max(1, static_cast<int>(g_scale + 0.5));
   Fl::visible_focus(1);
   Fl::event_dispatch(DispatchEvent);
-  s.display_open = true;
+  s.DisplayOpen = true;
 }
 
 void ApplyFont(Fl_Widget* widget) {
@@ -371,7 +371,7 @@ namespace platform {
 
 void CreateDialogFrame(const std::string& caption, int width_du, int height_du) {
   Session& s = S();
-  if (s.exists) return;
+  if (s.Exists) return;
   OpenDisplay();
   g_base = fltk_window::MeasureDialogBase(kFont, g_font_size);
   const int width = fltk_window::DuToPixelsX(g_base, width_du);
@@ -389,16 +389,16 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
     const Fl_RGB_Image image(icon, window->color());
     window->icon(&image);
   }
-  s.window = window;
-  s.exists = true;
-  s.controls.clear();
-  s.window_callback = nullptr;
+  s.Window = window;
+  s.Exists = true;
+  s.Controls.clear();
+  s.WindowCallback = nullptr;
 }
 
 void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
                 CommandCallback callback) {
   Session& s = S();
-  if (!s.exists) return;
+  if (!s.Exists) return;
   const int px = fltk_window::DuToPixelsX(g_base, x);
   const int py = fltk_window::DuToPixelsY(g_base, y);
   const int pw = fltk_window::DuToPixelsX(g_base, w);
@@ -450,26 +450,26 @@ void AddControl(ControlKind kind, int id, const std::string& text, int x, int y,
     }
   }
   ApplyFont(widget);
-  s.window->add(widget);
-  s.controls.push_back({kind, id, widget, kind == ControlKind::TextBox ? std::string() : text, callback});
+  s.Window->add(widget);
+  s.Controls.push_back({kind, id, widget, kind == ControlKind::TextBox ? std::string() : text, callback});
 }
 
 void ShowMainWindow(WindowCallback callback) {
   Session& s = S();
-  if (!s.exists) return;
-  s.window->show();
+  if (!s.Exists) return;
+  s.Window->show();
   // The first control that takes the keyboard starts with the focus, as in
   // any dialog.
-  for (const Control& c : s.controls)
-    if (c.widget->take_focus() != 0) break;
-  s.window_callback = callback;
+  for (const Control& c : s.Controls)
+    if (c.Widget->take_focus() != 0) break;
+  s.WindowCallback = callback;
 }
 
 namespace {
 
 // Handles what is pending; whether anything was.
 bool HandlePending() {
-  if (!S().display_open) return false;
+  if (!S().DisplayOpen) return false;
   const bool pending = Fl::ready() != 0;
   Fl::wait(0.0);
   return pending;
@@ -486,9 +486,9 @@ void PumpPending() { HandlePending(); }
 void SetControlText(int id, const std::string& text) {
   Control* c = FindControl(id);
   if (c == nullptr) return;
-  if (c->kind == ControlKind::TextBox) {
+  if (c->Kind == ControlKind::TextBox) {
     // Rewriting the same text would reset the caret and the selection.
-    auto* input = static_cast<Fl_Input*>(c->widget);
+    auto* input = static_cast<Fl_Input*>(c->Widget);
     const std::string utf8 = Cp1252ToUtf8(text);
     if (utf8 == input->value()) return;
     input->value(utf8.c_str());
@@ -496,17 +496,17 @@ void SetControlText(int id, const std::string& text) {
     input->position(0);
     return;
   }
-  if (c->text == text) return;
-  c->text = text;
-  switch (c->kind) {
-    case ControlKind::Frame: static_cast<GroupFrame*>(c->widget)->SetText(text); break;
+  if (c->Text == text) return;
+  c->Text = text;
+  switch (c->Kind) {
+    case ControlKind::Frame: static_cast<GroupFrame*>(c->Widget)->SetText(text); break;
     case ControlKind::Label:
     case ControlKind::SunkenLabel:
-    case ControlKind::SunkenRightLabel: static_cast<TextLabel*>(c->widget)->SetText(text); break;
+    case ControlKind::SunkenRightLabel: static_cast<TextLabel*>(c->Widget)->SetText(text); break;
     case ControlKind::CheckBox:
     case ControlKind::Button:
-      c->widget->copy_label(Cp1252ToUtf8(text).c_str());
-      c->widget->redraw();
+      c->Widget->copy_label(Cp1252ToUtf8(text).c_str());
+      c->Widget->redraw();
       break;
     case ControlKind::TextBox:
     case ControlKind::Image: break;
@@ -516,30 +516,30 @@ void SetControlText(int id, const std::string& text) {
 std::string GetControlText(int id) {
   const Control* c = FindControl(id);
   if (c == nullptr) return {};
-  if (c->kind == ControlKind::TextBox) return Utf8ToCp1252(static_cast<Fl_Input*>(c->widget)->value());
-  return c->text;
+  if (c->Kind == ControlKind::TextBox) return Utf8ToCp1252(static_cast<Fl_Input*>(c->Widget)->value());
+  return c->Text;
 }
 
 int GetCheck(int id) {
   const Control* c = FindControl(id);
-  if (c == nullptr || c->kind != ControlKind::CheckBox) return 0;
-  return static_cast<Fl_Check_Button*>(c->widget)->value() != 0 ? 1 : 0;
+  if (c == nullptr || c->Kind != ControlKind::CheckBox) return 0;
+  return static_cast<Fl_Check_Button*>(c->Widget)->value() != 0 ? 1 : 0;
 }
 
 void SetCheck(int id, int state) {
   Control* c = FindControl(id);
-  if (c == nullptr || c->kind != ControlKind::CheckBox) return;
-  static_cast<Fl_Check_Button*>(c->widget)->value(state == 1 ? 1 : 0);
+  if (c == nullptr || c->Kind != ControlKind::CheckBox) return;
+  static_cast<Fl_Check_Button*>(c->Widget)->value(state == 1 ? 1 : 0);
 }
 
 void SetControlImage(int id, const std::string& name) {
   Control* c = FindControl(id);
-  if (c == nullptr || c->kind != ControlKind::Image) return;
-  Fl_Widget* box = c->widget;
+  if (c == nullptr || c->Kind != ControlKind::Image) return;
+  Fl_Widget* box = c->Widget;
   Fl_Image* icon = fltk_window::FindIconAt(name, g_icon_zoom);
   if (icon == nullptr) return;  // a missing icon leaves the control as it is
   if (box->image() == icon) return;
-  S().window->damage(FL_DAMAGE_ALL, box->x(), box->y(), box->w(), box->h());
+  S().Window->damage(FL_DAMAGE_ALL, box->x(), box->y(), box->w(), box->h());
   box->image(icon);
   box->size(icon->w(), icon->h());
   box->redraw();

@@ -7,8 +7,8 @@
 namespace fltk_window {
 
 struct DialogBase {
-  int x;  // average character width in pixels
-  int y;  // character height in pixels
+  int X;  // average character width in pixels
+  int Y;  // character height in pixels
 };
 
 // value * numerator / denominator, rounded half away from zero.

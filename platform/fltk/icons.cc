@@ -18,9 +18,9 @@ namespace fltk_window {
 
 Fl_Pixmap* FindIcon(const std::string& name) {
   struct Entry {
-    const char* name;
-    const char* const* xpm;
-    Fl_Pixmap* pixmap;
+    const char* Name;
+    const char* const* Xpm;
+    Fl_Pixmap* Pixmap;
   };
   static Entry icons[] = {
       {"0-ICON", mp3tidy_xpm, nullptr},
@@ -29,9 +29,9 @@ Fl_Pixmap* FindIcon(const std::string& name) {
       {"HAKEN_gr", haken_gr_xpm, nullptr},
   };
   for (Entry& icon : icons) {
-    if (strcasecmp(icon.name, name.c_str()) != 0) continue;
-    if (icon.pixmap == nullptr) icon.pixmap = new Fl_Pixmap(icon.xpm);
-    return icon.pixmap;
+    if (strcasecmp(icon.Name, name.c_str()) != 0) continue;
+    if (icon.Pixmap == nullptr) icon.Pixmap = new Fl_Pixmap(icon.Xpm);
+    return icon.Pixmap;
   }
   return nullptr;
 }

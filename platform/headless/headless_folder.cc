@@ -6,8 +6,8 @@ namespace headless {
 namespace {
 
 struct FolderDialog {
-  std::string answer;
-  int shown = 0;
+  std::string Answer;
+  int Shown = 0;
 };
 
 FolderDialog& Dialog() {
@@ -17,17 +17,17 @@ FolderDialog& Dialog() {
 
 }  // namespace
 
-void SetChosenFolder(const std::string& folder) { Dialog().answer = folder; }
+void SetChosenFolder(const std::string& folder) { Dialog().Answer = folder; }
 
-int FolderDialogsShown() { return Dialog().shown; }
+int FolderDialogsShown() { return Dialog().Shown; }
 
 }  // namespace headless
 
 namespace platform {
 
 std::string ChooseFolder() {
-  ++headless::Dialog().shown;
-  return headless::Dialog().answer;
+  ++headless::Dialog().Shown;
+  return headless::Dialog().Answer;
 }
 
 }  // namespace platform

@@ -52,7 +52,7 @@ constexpr std::int64_t kCopyChunk = 1 << 20;
 // copy faster than large ones.
 constexpr std::int64_t kMapWindow = 1 << 20;
 
-int Fd(const InputFile& file) { return static_cast<int>(file.handle); }
+int Fd(const InputFile& file) { return static_cast<int>(file.Handle); }
 
 // ---------------------------------------------------------------------------
 // Signals that end the process while a named temporary file exists.
@@ -108,9 +108,9 @@ class HeldSignals {
 // The file being written.
 
 struct Output {
-  int fd = -1;
+  int Fd = -1;
   // Empty while the file has no name.
-  std::string temp_name;
+  std::string TempName;
 };
 
 std::string RandomTemporaryName() {
@@ -128,8 +128,8 @@ void NoteTemporaryName(const std::string& name) {
 }
 
 bool CreateUnnamedOutput(Output* out) {
-  out->fd = SystemCalls().open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  return out->fd >= 0;
+  out->Fd = SystemCalls().open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  return out->Fd >= 0;
 }
 
 bool CreateNamedOutput(Output* out) {
@@ -140,8 +140,8 @@ bool CreateNamedOutput(Output* out) {
     HeldSignals held;
     const int fd = SystemCalls().open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      out->fd = fd;
-      out->temp_name = name;
+      out->Fd = fd;
+      out->TempName = name;
       NoteTemporaryName(name);
       return true;
     }
@@ -155,21 +155,21 @@ bool CreateNamedOutput(Output* out) {
 // one, serves where /proc is missing.
 bool LinkUnnamedOutput(const Output& out, const char* name) {
   char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", out.fd);
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", out.Fd);
   if (SystemCalls().linkat(AT_FDCWD, path, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno == EEXIST) return false;
-  return SystemCalls().linkat(out.fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
+  return SystemCalls().linkat(out.Fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
 }
 
 // Closes the output and removes its temporary name, if it has one.
 void DiscardOutput(Output* out) {
-  if (out->fd >= 0) SystemCalls().close(out->fd);
-  out->fd = -1;
-  if (!out->temp_name.empty()) {
+  if (out->Fd >= 0) SystemCalls().close(out->Fd);
+  out->Fd = -1;
+  if (!out->TempName.empty()) {
     HeldSignals held;
-    posix::RemoveName(out->temp_name.c_str());
+    posix::RemoveName(out->TempName.c_str());
     NoteTemporaryName("");
-    out->temp_name.clear();
+    out->TempName.clear();
   }
 }
 
@@ -294,16 +294,16 @@ bool FillOutput(const Output& out, int source, const struct stat& own, std::int6
     // The file stays the owner's, with its rights and attributes, or it is
     // not rewritten at all. The owner first: a change of owner clears the
     // set-id bits, which the mode then puts back.
-    if (sys.fchown(out.fd, own.st_uid, own.st_gid) != 0 || sys.fchmod(out.fd, own.st_mode & 07777) != 0 ||
-        !CopyExtendedAttributes(source, out.fd))
+    if (sys.fchown(out.Fd, own.st_uid, own.st_gid) != 0 || sys.fchmod(out.Fd, own.st_mode & 07777) != 0 ||
+        !CopyExtendedAttributes(source, out.Fd))
       return false;
-  } else if (sys.fchmod(out.fd, own.st_mode & 0777) != 0) {
+  } else if (sys.fchmod(out.Fd, own.st_mode & 0777) != 0) {
     return false;
   }
   // Replacing the file itself must survive a crash: its content reaches the
   // disk before the name moves. A new copy leaves its source in place, so it
   // is left to the system's write-back like any other copy.
-  return CopyRange(source, out.fd, start, end) && (!replacing || sys.fsync(out.fd) == 0);
+  return CopyRange(source, out.Fd, start, end) && (!replacing || sys.fsync(out.Fd) == 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,25 +313,25 @@ enum class Published { Yes, No, TryNamed };
 
 // A new name: never replaces anything.
 Published PublishNew(Output* out, const char* name) {
-  if (out->temp_name.empty()) {
+  if (out->TempName.empty()) {
     if (LinkUnnamedOutput(*out, name)) {
       // The content is complete and named; close() on the local file
       // systems that offer O_TMPFILE reports nothing that write() did not.
-      SystemCalls().close(out->fd);
-      out->fd = -1;
+      SystemCalls().close(out->Fd);
+      out->Fd = -1;
       return Published::Yes;
     }
     // Taken names stay taken; other refusals (no /proc, no privilege for
     // AT_EMPTY_PATH) leave the named way.
     return errno == EEXIST ? Published::No : Published::TryNamed;
   }
-  const int fd = out->fd;
-  out->fd = -1;
+  const int fd = out->Fd;
+  out->Fd = -1;
   if (SystemCalls().close(fd) != 0) return Published::No;
   HeldSignals held;
-  if (!posix::MoveNoReplace(out->temp_name.c_str(), name)) return Published::No;
+  if (!posix::MoveNoReplace(out->TempName.c_str(), name)) return Published::No;
   NoteTemporaryName("");
-  out->temp_name.clear();
+  out->TempName.clear();
   return Published::Yes;
 }
 
@@ -346,7 +346,7 @@ bool HoldsSource(const char* name, const struct stat& own) {
 // a case-insensitive file system that numbers each spelling anew (FUSE).
 bool NameHoldsSource(const char* name, const InputFile& source, const struct stat& own) {
   if (HoldsSource(name, own)) return true;
-  const std::string source_name = NativeName(source.name);
+  const std::string source_name = NativeName(source.Name);
   return HoldsSource(source_name.c_str(), own) && posix::SpellingsOfOneEntry(source_name.c_str(), name);
 }
 
@@ -354,7 +354,7 @@ bool NameHoldsSource(const char* name, const InputFile& source, const struct sta
 Published PublishOverSource(Output* out, const char* name, const InputFile& source, const struct stat& own) {
   const posix::Calls& sys = SystemCalls();
   HeldSignals held;
-  if (out->temp_name.empty()) {
+  if (out->TempName.empty()) {
     // The exchange needs the new content under a name of its own.
     std::string temp;
     bool linked = false;
@@ -364,19 +364,19 @@ Published PublishOverSource(Output* out, const char* name, const InputFile& sour
       if (!linked && errno != EEXIST) return Published::TryNamed;
     }
     if (!linked) return Published::No;
-    out->temp_name = temp;
+    out->TempName = temp;
   }
-  const int fd = out->fd;
-  out->fd = -1;
+  const int fd = out->Fd;
+  out->Fd = -1;
   if (sys.close(fd) != 0) return Published::No;
-  const char* temp = out->temp_name.c_str();
+  const char* temp = out->TempName.c_str();
 
   if (sys.renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
     if (HoldsSource(temp, own)) {
       // The old content now stands under the temporary name.
       posix::RemoveName(temp);
       NoteTemporaryName("");
-      out->temp_name.clear();
+      out->TempName.clear();
       return Published::Yes;
     }
     // Another program's file was swapped out: it goes back under its name.
@@ -385,7 +385,7 @@ Published PublishOverSource(Output* out, const char* name, const InputFile& sour
     // under the temporary name rather than be removed with it.
     if (sys.renameat2(AT_FDCWD, temp, AT_FDCWD, name, RENAME_EXCHANGE) != 0 && sys.rename(temp, name) != 0) {
       NoteTemporaryName("");
-      out->temp_name.clear();
+      out->TempName.clear();
     }
     return Published::No;
   }
@@ -396,10 +396,10 @@ Published PublishOverSource(Output* out, const char* name, const InputFile& sour
   // its connection (and the whole mount) when a rename replaces an open file
   // under another spelling of its name.
   if (!NameHoldsSource(name, source, own)) return Published::No;
-  const std::string opened = NativeName(source.name);
+  const std::string opened = NativeName(source.Name);
   if (sys.rename(temp, HoldsSource(name, own) ? name : opened.c_str()) != 0) return Published::No;
   NoteTemporaryName("");
-  out->temp_name.clear();
+  out->TempName.clear();
   return Published::Yes;
 }
 
@@ -415,9 +415,9 @@ bool OpenInputFile(const std::string& name, InputFile* file) {
     SystemCalls().close(fd);
     return false;
   }
-  file->handle = fd;
-  file->size = st.st_size;
-  file->name = name;
+  file->Handle = fd;
+  file->Size = st.st_size;
+  file->Name = name;
   return true;
 }
 
@@ -436,8 +436,8 @@ std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned 
 }
 
 void CloseInputFile(InputFile* file) {
-  if (file->handle >= 0) SystemCalls().close(Fd(*file));
-  file->handle = -1;
+  if (file->Handle >= 0) SystemCalls().close(Fd(*file));
+  file->Handle = -1;
 }
 
 OutputName CheckOutputName(const InputFile& source, const std::string& name) {

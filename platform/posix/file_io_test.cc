@@ -30,7 +30,7 @@ using testing_support::WriteFile;
 bool CopyRange(const std::string& from, std::int64_t start, const std::string& to) {
   InputFile source;
   if (!OpenInputFile(from, &source)) return false;
-  const bool written = WriteFileRange(source, start, source.size, to);
+  const bool written = WriteFileRange(source, start, source.Size, to);
   CloseInputFile(&source);
   return written;
 }
@@ -50,10 +50,10 @@ FileFault KillAtWrite(const char* call) {
 TEST(PosixWriteTest, RunEndedBySignalDuringACopyLeavesNoTemporaryFile) {
   const std::string content(3 << 20, 'a');  // several pieces of copying
   struct Case {
-    const char* what;
-    int signal_number;
-    bool without_tmpfile;
-    const char* new_name;
+    const char* What;
+    int SignalNumber;
+    bool WithoutTmpfile;
+    const char* NewName;
   };
   const Case cases[] = {
       {"TERM, unnamed file", SIGTERM, false, "new.mp3"},
@@ -65,22 +65,22 @@ TEST(PosixWriteTest, RunEndedBySignalDuringACopyLeavesNoTemporaryFile) {
       {"TERM, rewrite in place, unnamed file", SIGTERM, false, "old.mp3"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     testing_support::ScopedWorkDir dir;
     WriteFile("old.mp3", content);
     const pid_t child = fork();
     if (child == 0) {
-      if (c.without_tmpfile) PlayFileSystemWithoutLinksOrFlags();
-      g_kill_signal = c.signal_number;
+      if (c.WithoutTmpfile) PlayFileSystemWithoutLinksOrFlags();
+      g_kill_signal = c.SignalNumber;
       g_writes_before_kill = 1;
       SetFileFaultHook(KillAtWrite);
-      CopyRange("old.mp3", 100, c.new_name);
+      CopyRange("old.mp3", 100, c.NewName);
       _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child was meant to die by its signal";
-    EXPECT_EQ(WTERMSIG(status), c.signal_number);
+    EXPECT_EQ(WTERMSIG(status), c.SignalNumber);
     EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
     EXPECT_EQ(ReadFile("old.mp3"), content);
   }
@@ -179,18 +179,18 @@ int SaveNewcomerThenExchange(int from_dir, const char* from, int to_dir, const c
 
 TEST(PosixWriteTest, RewriteInPlaceNeverReplacesAFileSavedMeanwhile) {
   struct Case {
-    const char* what;
-    bool without_exchange;
-    bool at_exchange;
+    const char* What;
+    bool WithoutExchange;
+    bool AtExchange;
   };
   for (const Case& c : {Case{"while the copy is written", false, false},
                         Case{"while the copy is written, no exchange on this file system", true, false},
                         Case{"just before the exchange, which is then undone", false, true}}) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     ScopedCalls calls;
-    if (c.without_exchange) PlayFileSystemWithoutLinksOrFlags();
+    if (c.WithoutExchange) PlayFileSystemWithoutLinksOrFlags();
     g_newcomer_saved = false;
-    if (c.at_exchange)
+    if (c.AtExchange)
       posix::SystemCalls().renameat2 = SaveNewcomerThenExchange;
     else
       posix::SystemCalls().fsync = SaveNewcomerThenSync;

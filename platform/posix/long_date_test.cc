@@ -16,9 +16,9 @@ std::tm Date(int year, int month, int day) {
 
 TEST(LongDateText, FollowsTheLocale) {
   struct Case {
-    const char* locale;
-    std::tm date;
-    std::string expected;
+    const char* Locale;
+    std::tm Date;
+    std::string Expected;
   };
   const Case cases[] = {
       // German names from the program's own table, also without the locale
@@ -33,7 +33,7 @@ TEST(LongDateText, FollowsTheLocale) {
       // "den..." is not German.
       {"den_XX", Date(2024, 3, 1), "Friday, 1 March 2024"},
   };
-  for (const Case& c : cases) EXPECT_EQ(platform::LongDateTextFor(c.date, c.locale), c.expected) << c.locale;
+  for (const Case& c : cases) EXPECT_EQ(platform::LongDateTextFor(c.Date, c.Locale), c.Expected) << c.Locale;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ using win32::SystemCalls;
 
 constexpr std::int64_t kCopyChunk = 1 << 20;
 
-HANDLE Handle(const InputFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
+HANDLE Handle(const InputFile& file) { return reinterpret_cast<HANDLE>(file.Handle); }
 
 // Reads up to count bytes at offset; a synchronous handle read at an
 // explicit offset, so the handle's own position never matters.
@@ -82,7 +82,7 @@ bool CopyRange(HANDLE from, HANDLE to, std::int64_t start, std::int64_t end) {
 
 // The temporary file: hidden, open only to us, and marked for removal.
 struct Output {
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  HANDLE Handle = INVALID_HANDLE_VALUE;
 };
 
 bool CreateOutput(Output* out) {
@@ -92,7 +92,7 @@ bool CreateOutput(Output* out) {
     HANDLE handle = SystemCalls().CreateFileW(name.c_str(), kAccess, 0, nullptr, CREATE_NEW,
                                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      out->handle = handle;
+      out->Handle = handle;
       // Should the mark fail, the file is still removed below on any failure;
       // only a kill would then leave it.
       win32::MarkForRemoval(handle, true);
@@ -106,12 +106,12 @@ bool CreateOutput(Output* out) {
 
 // Removes the temporary file, unless it has been published.
 void DiscardOutput(Output* out) {
-  if (out->handle == INVALID_HANDLE_VALUE) return;
+  if (out->Handle == INVALID_HANDLE_VALUE) return;
   // A mark that fails is tried once more: whatever is left stays in the
   // user's folder.
-  if (!win32::MarkForRemoval(out->handle, true)) win32::MarkForRemoval(out->handle, true);
-  SystemCalls().CloseHandle(out->handle);
-  out->handle = INVALID_HANDLE_VALUE;
+  if (!win32::MarkForRemoval(out->Handle, true)) win32::MarkForRemoval(out->Handle, true);
+  SystemCalls().CloseHandle(out->Handle);
+  out->Handle = INVALID_HANDLE_VALUE;
 }
 
 // Takes back the removal mark and gives the file its final attributes.
@@ -123,17 +123,17 @@ bool KeepOutput(const Output& out, DWORD attributes) {
   attributes &= kSettable;
   FILE_BASIC_INFO basic = {};  // zero times: left as they are
   basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-  return win32::MarkForRemoval(out.handle, false) &&
-         SystemCalls().SetFileInformationByHandle(out.handle, FileBasicInfo, &basic, sizeof basic);
+  return win32::MarkForRemoval(out.Handle, false) &&
+         SystemCalls().SetFileInformationByHandle(out.Handle, FileBasicInfo, &basic, sizeof basic);
 }
 
 bool PublishNew(Output* out, const std::wstring& target) {
   if (!win32::NameIsFree(target) || !KeepOutput(*out, FILE_ATTRIBUTE_NORMAL) ||
-      !win32::RenameEntry(out->handle, target))
+      !win32::RenameEntry(out->Handle, target))
     return false;
   // Complete and named: what the close reports no longer matters.
-  SystemCalls().CloseHandle(out->handle);
-  out->handle = INVALID_HANDLE_VALUE;
+  SystemCalls().CloseHandle(out->Handle);
+  out->Handle = INVALID_HANDLE_VALUE;
   return true;
 }
 
@@ -173,7 +173,7 @@ bool CopySecurity(HANDLE source, HANDLE output) {
 }
 
 bool PublishOverSource(Output* out, const FileIdentity& own, const std::wstring& target) {
-  if (win32::HasCaseTwin(target) || !KeepOutput(*out, own.attributes)) return false;
+  if (win32::HasCaseTwin(target) || !KeepOutput(*out, own.Attributes)) return false;
   // Others may read and write the file meanwhile, but not delete or rename
   // it: what is checked here is what is moved below.
   HANDLE old = win32::OpenEntry(target, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -186,15 +186,15 @@ bool PublishOverSource(Output* out, const FileIdentity& own, const std::wstring&
     SystemCalls().CloseHandle(old);
     return false;
   }
-  if (!win32::RenameEntry(out->handle, target)) {
+  if (!win32::RenameEntry(out->Handle, target)) {
     // The old file goes back; should that fail, it stays aside rather than
     // be removed.
     win32::RenameEntry(old, target);
     SystemCalls().CloseHandle(old);
     return false;
   }
-  SystemCalls().CloseHandle(out->handle);
-  out->handle = INVALID_HANDLE_VALUE;
+  SystemCalls().CloseHandle(out->Handle);
+  out->Handle = INVALID_HANDLE_VALUE;
   if (!win32::MarkForRemoval(old, true)) win32::MarkForRemoval(old, true);
   SystemCalls().CloseHandle(old);
   return true;
@@ -219,14 +219,14 @@ bool OpenInputFile(const std::string& name, InputFile* file) {
     SystemCalls().CloseHandle(handle);
     return false;
   }
-  file->handle = reinterpret_cast<std::intptr_t>(handle);
-  file->size = size.QuadPart;
-  file->name = name;
+  file->Handle = reinterpret_cast<std::intptr_t>(handle);
+  file->Size = size.QuadPart;
+  file->Name = name;
   return true;
 }
 
 std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer, std::int64_t count) {
-  if (file.handle == -1 || offset < 0 || count < 0) return -1;
+  if (file.Handle == -1 || offset < 0 || count < 0) return -1;
   std::int64_t total = 0;
   while (total < count) {
     const auto want = static_cast<DWORD>(std::min<std::int64_t>(count - total, 1 << 30));
@@ -239,8 +239,8 @@ std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned 
 }
 
 void CloseInputFile(InputFile* file) {
-  if (file->handle != -1) SystemCalls().CloseHandle(Handle(*file));
-  file->handle = -1;
+  if (file->Handle != -1) SystemCalls().CloseHandle(Handle(*file));
+  file->Handle = -1;
 }
 
 OutputName CheckOutputName(const InputFile& source, const std::string& name) {
@@ -257,18 +257,18 @@ OutputName CheckOutputName(const InputFile& source, const std::string& name) {
 }
 
 bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end, const std::string& name) {
-  if (source.handle == -1 || !IsExactWindowsName(name) || start < 0 || end < start) return false;
+  if (source.Handle == -1 || !IsExactWindowsName(name) || start < 0 || end < start) return false;
   const OutputName state = CheckOutputName(source, name);
   if (state == OutputName::OtherFile) return false;
   FileIdentity own;
   if (!win32::IdentityOf(Handle(source), &own)) return false;
   const bool replacing = state == OutputName::SameFile;
-  if (replacing && (own.attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  if (replacing && (own.Attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
   Output out;
   if (!CreateOutput(&out)) return false;
-  bool ok = CopyRange(Handle(source), out.handle, start, end);
+  bool ok = CopyRange(Handle(source), out.Handle, start, end);
   if (replacing) {
-    ok = ok && SystemCalls().FlushFileBuffers(out.handle) && CopySecurity(Handle(source), out.handle) &&
+    ok = ok && SystemCalls().FlushFileBuffers(out.Handle) && CopySecurity(Handle(source), out.Handle) &&
          PublishOverSource(&out, own, WideText(name));
   } else {
     ok = ok && PublishNew(&out, WideText(name));

@@ -43,8 +43,8 @@ void SetAttributes(const std::string& name, DWORD attributes) {
 
 TEST(Win32NamesTest, RefusesNamesWindowsWouldAlterOrTreatAsDevices) {
   struct Case {
-    const char* name;
-    bool exact;
+    const char* Name;
+    bool Exact;
   };
   const Case cases[] = {
       {"a.mp3", true},        {"EN  M\xFCller -- Titel.mp3", true}, {" leading blank.mp3", true},
@@ -58,7 +58,7 @@ TEST(Win32NamesTest, RefusesNamesWindowsWouldAlterOrTreatAsDevices) {
       {"aux.tar.mp3", false}, {"COM1.mp3", false},                  {"lpt9", false},
       {"COM\xB9.mp3", false}, {"CONOUT$.mp3", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsExactWindowsName(c.name), c.exact) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(IsExactWindowsName(c.Name), c.Exact) << c.Name;
 }
 
 TEST(Win32FilesTest, ScanListsPlainVisibleMp3FilesByTheirLongNames) {
@@ -120,7 +120,7 @@ TEST(Win32FileIoTest, OpenNeverCreatesAndReadsAtOffsets) {
 
   WriteFile("s.mp3", "0123456789");
   ASSERT_TRUE(OpenInputFile("s.mp3", &file));
-  EXPECT_EQ(file.size, 10);
+  EXPECT_EQ(file.Size, 10);
   unsigned char buffer[16] = {};
   EXPECT_EQ(ReadInputFile(file, 7, buffer, 16), 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 3), "789");
@@ -128,7 +128,7 @@ TEST(Win32FileIoTest, OpenNeverCreatesAndReadsAtOffsets) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "2345");
   EXPECT_EQ(ReadInputFile(file, 10, buffer, 4), 0);
   CloseInputFile(&file);
-  EXPECT_EQ(file.handle, -1);
+  EXPECT_EQ(file.Handle, -1);
 }
 
 TEST(Win32FileIoTest, OutputNamesAreComparedByFileIdentity) {
@@ -232,7 +232,7 @@ struct ScopedCalls {
 bool CopyRange(const std::string& from, std::int64_t start, const std::string& to) {
   InputFile source;
   if (!OpenInputFile(from, &source)) return false;
-  const bool written = WriteFileRange(source, start, source.size, to);
+  const bool written = WriteFileRange(source, start, source.Size, to);
   CloseInputFile(&source);
   return written;
 }

@@ -17,11 +17,11 @@ bool IdentityOf(HANDLE handle, FileIdentity* identity) {
 }
 
 bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
-  return a.volume == b.volume && a.index_high == b.index_high && a.index_low == b.index_low;
+  return a.Volume == b.Volume && a.IndexHigh == b.IndexHigh && a.IndexLow == b.IndexLow;
 }
 
 bool IsPlainFile(const FileIdentity& identity) {
-  return (identity.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  return (identity.Attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
 HANDLE OpenEntry(const std::wstring& name, DWORD access, DWORD share) {

@@ -9,10 +9,10 @@
 namespace platform::win32 {
 
 struct FileIdentity {
-  DWORD volume = 0;
-  DWORD index_high = 0;
-  DWORD index_low = 0;
-  DWORD attributes = 0;
+  DWORD Volume = 0;
+  DWORD IndexHigh = 0;
+  DWORD IndexLow = 0;
+  DWORD Attributes = 0;
 };
 
 bool IdentityOf(HANDLE handle, FileIdentity* identity);

@@ -15,16 +15,16 @@ namespace platform {
 namespace {
 
 struct Control {
-  int id;
-  HWND handle;
-  ControlKind kind;
-  CommandCallback callback;
+  int Id;
+  HWND Handle;
+  ControlKind Kind;
+  CommandCallback Callback;
 };
 
 struct MainWindow {
-  HWND dialog = nullptr;
-  WindowCallback callback = nullptr;
-  std::vector<Control> controls;
+  HWND Dialog = nullptr;
+  WindowCallback Callback = nullptr;
+  std::vector<Control> Controls;
 };
 
 MainWindow& Window() {
@@ -48,13 +48,13 @@ HICON IconNamed(const std::wstring& name, int width, int height) {
 
 const Control* FindControl(int id) {
   if (id == 0) return nullptr;
-  for (const Control& control : Window().controls)
-    if (control.id == id) return &control;
+  for (const Control& control : Window().Controls)
+    if (control.Id == id) return &control;
   return nullptr;
 }
 
 HWND ControlHandle(int id) {
-  HWND dialog = Window().dialog;
+  HWND dialog = Window().Dialog;
   if (id == 0 || dialog == nullptr || !IsWindow(dialog)) return nullptr;
   return GetDlgItem(dialog, id);
 }
@@ -123,12 +123,12 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
   // A command goes to its control's callback first.
   if (message == WM_COMMAND) {
     const Control* control = FindControl(LOWORD(wparam));
-    if (control != nullptr && control->callback != nullptr && control->callback() != 0) return TRUE;
+    if (control != nullptr && control->Callback != nullptr && control->Callback() != 0) return TRUE;
   }
   // Then every message to the window callback, once the window is shown.
-  if (dialog == Window().dialog && Window().callback != nullptr) {
+  if (dialog == Window().Dialog && Window().Callback != nullptr) {
     const WindowMessage kind = message == WM_DESTROY ? WindowMessage::Destroy : WindowMessage::Other;
-    if (Window().callback(kind) != 0) return TRUE;
+    if (Window().Callback(kind) != 0) return TRUE;
   }
   // The close box, the system menu's Close and Alt+F4 destroy the window;
   // the dialog's default would only issue the cancel command.
@@ -136,7 +136,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     DestroyWindow(dialog);
     return TRUE;
   }
-  if (message == WM_NCDESTROY && dialog == Window().dialog) Window() = MainWindow();
+  if (message == WM_NCDESTROY && dialog == Window().Dialog) Window() = MainWindow();
   return FALSE;
 }
 
@@ -148,9 +148,9 @@ void PushText(std::vector<WORD>& words, const std::wstring& text) {
 }
 
 struct ControlClass {
-  const wchar_t* name;
-  DWORD style;
-  DWORD extended_style;
+  const wchar_t* Name;
+  DWORD Style;
+  DWORD ExtendedStyle;
 };
 
 ControlClass ClassOf(ControlKind kind) {
@@ -204,7 +204,7 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
                                            reinterpret_cast<const DLGTEMPLATE*>(aligned.data()), nullptr,
                                            DialogProc, 0);
   if (dialog == nullptr) return;
-  Window().dialog = dialog;
+  Window().Dialog = dialog;
   // The program icon in the caption and the task bar.
   HICON big = IconNamed(L"0-ICON", GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
   HICON small_icon = IconNamed(L"0-ICON", GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
@@ -214,13 +214,13 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
 
 void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
                 CommandCallback callback) {
-  HWND dialog = Window().dialog;
+  HWND dialog = Window().Dialog;
   if (dialog == nullptr || !IsWindow(dialog)) return;
   RECT rect = {x, y, x + w, y + h};
   MapDialogRect(dialog, &rect);
   const ControlClass cls = ClassOf(kind);
   const std::wstring shown = kind == ControlKind::Image ? std::wstring() : WideText(text);
-  HWND control = CreateWindowExW(cls.extended_style, cls.name, shown.c_str(), WS_CHILD | WS_VISIBLE | cls.style,
+  HWND control = CreateWindowExW(cls.ExtendedStyle, cls.Name, shown.c_str(), WS_CHILD | WS_VISIBLE | cls.Style,
                                  rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                  nullptr);
@@ -231,14 +231,14 @@ void AddControl(ControlKind kind, int id, const std::string& text, int x, int y,
         SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
     if (label_procedure == nullptr) label_procedure = previous;
   }
-  Window().controls.push_back({id, control, kind, callback});
+  Window().Controls.push_back({id, control, kind, callback});
   if (kind == ControlKind::Image) ShowIcon(control, text);
 }
 
 void ShowMainWindow(WindowCallback callback) {
-  HWND dialog = Window().dialog;
+  HWND dialog = Window().Dialog;
   if (dialog == nullptr || !IsWindow(dialog)) return;
-  Window().callback = callback;
+  Window().Callback = callback;
   ShowWindow(dialog, SW_SHOWNORMAL);
   SetForegroundWindow(dialog);
 }
@@ -252,7 +252,7 @@ bool HandlePending() {
   if (message.message == WM_QUIT) return true;
   // The dialog's keyboard handling: Tab, Enter (the confirm command, id 1)
   // and Escape (the cancel command, id 2).
-  HWND dialog = Window().dialog;
+  HWND dialog = Window().Dialog;
   if (dialog != nullptr && IsWindow(dialog) && IsDialogMessageW(dialog, &message)) return true;
   TranslateMessage(&message);
   DispatchMessageW(&message);
@@ -287,26 +287,26 @@ std::string GetControlText(int id) {
 int GetCheck(int id) {
   HWND handle = ControlHandle(id);
   const Control* control = FindControl(id);
-  if (handle == nullptr || control == nullptr || control->kind != ControlKind::CheckBox) return 0;
+  if (handle == nullptr || control == nullptr || control->Kind != ControlKind::CheckBox) return 0;
   return SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
 }
 
 void SetCheck(int id, int state) {
   HWND handle = ControlHandle(id);
   const Control* control = FindControl(id);
-  if (handle == nullptr || control == nullptr || control->kind != ControlKind::CheckBox) return;
+  if (handle == nullptr || control == nullptr || control->Kind != ControlKind::CheckBox) return;
   SendMessageW(handle, BM_SETCHECK, state == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void SetControlImage(int id, const std::string& name) {
   HWND handle = ControlHandle(id);
   const Control* control = FindControl(id);
-  if (handle == nullptr || control == nullptr || control->kind != ControlKind::Image) return;
+  if (handle == nullptr || control == nullptr || control->Kind != ControlKind::Image) return;
   ShowIcon(handle, name);
 }
 
 void CloseMainWindow() {
-  HWND dialog = Window().dialog;
+  HWND dialog = Window().Dialog;
   if (dialog == nullptr || !IsWindow(dialog)) return;
   SendMessageW(dialog, WM_CLOSE, 0, 0);
   if (IsWindow(dialog)) DestroyWindow(dialog);

@@ -26,12 +26,12 @@
 namespace {
 
 struct Rgba {
-  double r = 0, g = 0, b = 0, a = 0;  // 0..255, not premultiplied
+  double R = 0, g = 0, b = 0, a = 0;  // 0..255, not premultiplied
 };
 
 struct Image {
-  int width = 0, height = 0;
-  std::vector<Rgba> pixels;  // rows top down
+  int Width = 0, height = 0;
+  std::vector<Rgba> Pixels;  // rows top down
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -96,8 +96,8 @@ Image ReadXpm(const std::string& path) {
   std::istringstream header(rows[0]);
   int colours = 0, chars = 0;
   Image image;
-  header >> image.width >> image.height >> colours >> chars;
-  if (!header || image.width <= 0 || image.height <= 0 || chars <= 0) Fail(path + ": bad header");
+  header >> image.Width >> image.height >> colours >> chars;
+  if (!header || image.Width <= 0 || image.height <= 0 || chars <= 0) Fail(path + ": bad header");
   if (rows.size() < static_cast<std::size_t>(1 + colours + image.height)) Fail(path + ": too few rows");
   std::map<std::string, Rgba> palette;
   for (int i = 1; i <= colours; ++i) {
@@ -120,10 +120,10 @@ Image ReadXpm(const std::string& path) {
   }
   for (int y = 0; y < image.height; ++y) {
     const std::string& row = rows[static_cast<std::size_t>(1 + colours + y)];
-    for (int x = 0; x < image.width; ++x) {
+    for (int x = 0; x < image.Width; ++x) {
       const auto found = palette.find(row.substr(static_cast<std::size_t>(x * chars), static_cast<std::size_t>(chars)));
       if (found == palette.end()) Fail(path + ": pixel without colour");
-      image.pixels.push_back(found->second);
+      image.Pixels.push_back(found->second);
     }
   }
   return image;
@@ -131,8 +131,8 @@ Image ReadXpm(const std::string& path) {
 
 Image Resized(const Image& image, int size) {
   Image out;
-  out.width = out.height = size;
-  const double sx = static_cast<double>(image.width) / size;
+  out.Width = out.height = size;
+  const double sx = static_cast<double>(image.Width) / size;
   const double sy = static_cast<double>(image.height) / size;
   for (int oy = 0; oy < size; ++oy) {
     for (int ox = 0; ox < size; ++ox) {
@@ -140,11 +140,11 @@ Image Resized(const Image& image, int size) {
       const double x0 = ox * sx, x1 = (ox + 1) * sx, y0 = oy * sy, y1 = (oy + 1) * sy;
       for (int y = static_cast<int>(y0); y < image.height && y < y1; ++y) {
         const double h = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-        for (int x = static_cast<int>(x0); x < image.width && x < x1; ++x) {
+        for (int x = static_cast<int>(x0); x < image.Width && x < x1; ++x) {
           const double w = (std::min<double>(x + 1, x1) - std::max<double>(x, x0)) * h;
           if (w <= 0) continue;
-          const Rgba& p = image.pixels[static_cast<std::size_t>(y * image.width + x)];
-          r += p.r * p.a * w;
+          const Rgba& p = image.Pixels[static_cast<std::size_t>(y * image.Width + x)];
+          r += p.R * p.a * w;
           g += p.g * p.a * w;
           b += p.b * p.a * w;
           a += p.a * w;
@@ -153,7 +153,7 @@ Image Resized(const Image& image, int size) {
       }
       Rgba pixel;
       if (a > 0) pixel = Rgba{r / a, g / a, b / a, a / area};
-      out.pixels.push_back(pixel);
+      out.Pixels.push_back(pixel);
     }
   }
   return out;
@@ -175,9 +175,9 @@ std::string Png(const Image& image) {
   std::string raw;  // filter byte 0, then RGBA, for every row
   for (int y = 0; y < image.height; ++y) {
     raw.push_back(0);
-    for (int x = 0; x < image.width; ++x) {
-      const Rgba& p = image.pixels[static_cast<std::size_t>(y * image.width + x)];
-      for (double v : {p.r, p.g, p.b, p.a}) raw.push_back(static_cast<char>(static_cast<int>(v + 0.5)));
+    for (int x = 0; x < image.Width; ++x) {
+      const Rgba& p = image.Pixels[static_cast<std::size_t>(y * image.Width + x)];
+      for (double v : {p.R, p.g, p.b, p.a}) raw.push_back(static_cast<char>(static_cast<int>(v + 0.5)));
     }
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -188,7 +188,7 @@ std::string Png(const Image& image) {
   z.resize(size);
 
   std::string header;
-  PutBigEndian(header, static_cast<std::uint32_t>(image.width));
+  PutBigEndian(header, static_cast<std::uint32_t>(image.Width));
   PutBigEndian(header, static_cast<std::uint32_t>(image.height));
   header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter choice, no interlace
   std::string png = "\x89PNG\r\n\x1a\n";
