@@ -3,6 +3,8 @@
 #include "mp3tidy_version.h"
 #include "platform/start.h"
 
+namespace mp3tidy {
+
 namespace {
 
 StartRequest Refusal(std::string reason) {
@@ -137,3 +139,5 @@ StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
   }
   return StartOutcome{};
 }
+
+}  // namespace mp3tidy

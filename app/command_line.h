@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace mp3tidy {
+
 enum class StartAction {
   Run,           // in `path`, or the current directory when it is empty
   ChooseFolder,  // in `path` when given, else in the folder the user picks
@@ -54,3 +56,5 @@ struct StartOutcome {
 // Does what the arguments ask before the run: enters the folder, asks for
 // one, or works out the text to show and the exit status.
 StartOutcome FollowCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace mp3tidy

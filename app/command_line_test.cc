@@ -10,6 +10,8 @@
 #include "platform/start.h"
 #include "testing/temp_dir.h"
 
+namespace mp3tidy {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -199,3 +201,5 @@ TEST(FolderOfPathTest, FolderOfAFile) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -20,6 +20,8 @@
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
+namespace mp3tidy {
+
 namespace {
 
 using namespace tag_fixtures;
@@ -159,3 +161,5 @@ TEST(CommitFaultsTest, AnyFailingFileCallLeavesItsFileAsItWasAndTheOthersDone) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -1,6 +1,8 @@
 // Ids of the main window's controls that the program addresses.
 #pragma once
 
+namespace mp3tidy {
+
 constexpr int kDateFieldId = 10;
 constexpr int kArtistPrefixBoxId = 12;
 constexpr int kSuffixBoxId = 13;
@@ -26,3 +28,5 @@ constexpr int kPercentTextId = 111;
 constexpr int kTimeFieldId = 333;
 constexpr int kOkButtonId = 1;
 constexpr int kCancelButtonId = 2;
+
+}  // namespace mp3tidy

@@ -14,6 +14,8 @@
 #include "platform/window.h"
 #include "text/bare_name.h"
 
+namespace mp3tidy {
+
 const char* const WindowCaption = "  MP3  -  Dateien umbenennen  -  mp3tidy 1.0, mp3tidy.example.org";
 
 namespace {
@@ -170,3 +172,5 @@ int RunProgram() {
   platform::CloseMainWindow();
   return 0;
 }
+
+}  // namespace mp3tidy

@@ -6,6 +6,8 @@
 
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // The file list never holds more names than this.
 constexpr std::size_t kFileListCapacity = 25000;
 
@@ -23,3 +25,5 @@ bool IsRenameAllowed(const Text& old_name, const Text& new_name);
 
 // Runs the program in the current directory; returns its exit code.
 int RunProgram();
+
+}  // namespace mp3tidy

@@ -13,6 +13,8 @@
 #include "platform/headless/headless_window.h"
 #include "testing/temp_dir.h"
 
+namespace mp3tidy {
+
 namespace {
 
 using headless::Action;
@@ -433,3 +435,5 @@ TEST_F(DriverTest, MoreThanCapacityFilesProcessesTheFirstInByteOrderOnly) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -23,6 +23,8 @@
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
+namespace mp3tidy {
+
 namespace {
 
 using namespace tag_fixtures;
@@ -180,3 +182,5 @@ TEST(FileSystemRunsTest, NamesTheFileSystemCannotHoldLeaveTheFileAlone) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

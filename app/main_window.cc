@@ -3,6 +3,8 @@
 #include "app/control_ids.h"
 #include "app/run_state.h"
 
+namespace mp3tidy {
+
 using platform::ControlKind;
 
 namespace {
@@ -108,3 +110,5 @@ int MainWindowCallback(platform::WindowMessage message) {
   if (message == platform::WindowMessage::Destroy) QuitFlag = 1;
   return 0;
 }
+
+}  // namespace mp3tidy

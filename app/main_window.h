@@ -7,6 +7,8 @@
 #include "platform/window.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // Window size in dialog units.
 constexpr int kWindowWidthDu = 500;
 constexpr int kWindowHeightDu = 305;
@@ -33,3 +35,5 @@ void CreateMainWindow(const Text& caption, const Text& date_text, const Text& dr
 
 // Sets QuitFlag when the window is destroyed.
 int MainWindowCallback(platform::WindowMessage message);
+
+}  // namespace mp3tidy

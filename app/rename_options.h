@@ -6,6 +6,10 @@
 
 #include "normaliser/name_options.h"
 
+namespace mp3tidy {
+
 struct RenameOptions : NameOptions {
   std::int32_t DeleteTag = 0;  // check state, 1 = on
 };
+
+}  // namespace mp3tidy

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace mp3tidy {
+
 struct RunCounters {
   std::int32_t FilesTotal = 0;
   std::int32_t FilesProcessed = 0;  // files of the commit pass with "ID3-Tag löschen" on
@@ -12,3 +14,5 @@ struct RunCounters {
 // Program-wide, 0 at start, set to 1 only by the window's callbacks.
 extern std::int16_t QuitFlag;
 extern std::int32_t CommitFlag;
+
+}  // namespace mp3tidy

@@ -6,6 +6,8 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+namespace mp3tidy {
+
 namespace {
 
 constexpr long long kProgramPathLimit = 254;  // a 255-byte buffer with its terminator
@@ -58,3 +60,5 @@ void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::in
     platform::PumpPending();
   }
 }
+
+}  // namespace mp3tidy

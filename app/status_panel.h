@@ -5,6 +5,8 @@
 
 #include "text/text.h"
 
+namespace mp3tidy {
+
 Text DateText();
 Text FreeSpaceText(const Text& root);
 // The program's path as the error text shows it: the first 254 bytes of the
@@ -22,3 +24,5 @@ struct ProgressIndicator {
 
 void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total,
                     std::int32_t barLength);
+
+}  // namespace mp3tidy

@@ -6,6 +6,8 @@
 #include "platform/headless/headless_window.h"
 #include "platform/window.h"
 
+namespace mp3tidy {
+
 namespace {
 
 class ProgressTest : public ::testing::Test {
@@ -81,3 +83,5 @@ TEST(FreeSpaceTextTest, FailedQueryShowsZero) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

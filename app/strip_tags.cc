@@ -4,6 +4,8 @@
 #include "platform/window.h"
 #include "tags/tag_free_copy.h"
 
+namespace mp3tidy {
+
 void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters) {
   // The panel shows the file's tag before its copy is written, so that a long
   // copy shows what it is doing.
@@ -20,3 +22,5 @@ void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters) 
   WriteTagFreeCopy(source, NewName);
   CloseTaggedSource(&source);
 }
+
+}  // namespace mp3tidy

@@ -5,4 +5,8 @@
 #include "app/run_state.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters);
+
+}  // namespace mp3tidy

@@ -11,6 +11,8 @@
 #include "tags/tag_rules.h"
 #include "testing/temp_dir.h"
 
+namespace mp3tidy {
+
 namespace {
 
 using namespace tag_fixtures;
@@ -199,3 +201,5 @@ TEST_F(StripTagsTest, FileLongerThanAScanPieceWithAFrameAcrossThePieceBoundary) 
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -21,6 +21,8 @@
 #include "normaliser/plain_chain.h"
 #include "testing/seeded_random.h"
 
+using namespace mp3tidy;
+
 namespace {
 
 constexpr std::size_t kListSize = 25000;

@@ -12,6 +12,8 @@
 #include "normaliser/option_edits.h"
 #include "normaliser/plain_chain.h"
 
+using namespace mp3tidy;
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

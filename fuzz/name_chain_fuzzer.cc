@@ -14,6 +14,8 @@
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
 
+using namespace mp3tidy;
+
 namespace {
 
 [[noreturn]] void Mismatch(const char* stage, const Text& name, const Text& fast, const Text& slow) {

@@ -14,6 +14,8 @@
 #include "fuzz/fuzz_input.h"
 #include "tags/tag_rules.h"
 
+using namespace mp3tidy;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::int64_t chunk = 1 + in.Word();

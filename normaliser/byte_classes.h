@@ -33,6 +33,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace mp3tidy {
+
 namespace byte_classes {
 
 // Bit i stands for byte i of a block of 128 bytes.
@@ -228,3 +230,5 @@ inline bool HasByteInRoom(const char* text, std::size_t n, unsigned char c) {
 }
 
 }  // namespace byte_classes
+
+}  // namespace mp3tidy

@@ -2,6 +2,8 @@
 
 #include "normaliser/byte_classes.h"
 
+namespace mp3tidy {
+
 namespace {
 
 // The download sites named by the site tags. The names that reach us carry
@@ -136,3 +138,5 @@ void ApplyFixedCleanup(Text& WorkName) {
   Text spare;
   ApplyFixedCleanup(WorkName, spare);
 }
+
+}  // namespace mp3tidy

@@ -8,6 +8,8 @@
 #include "normaliser/replace_rules.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // Tags in square brackets. They run before CleanupRules, because its first
 // row turns every "[" into "(" and nothing bracketed would be left to find.
 extern const std::array<ReplaceRule, 3> BracketTagRules;
@@ -21,3 +23,5 @@ void ApplyFixedCleanup(Text& WorkName, Text& spare);
 // `may_hold_bracket` false says the caller knows the name holds no "[",
 // so no bracket tag needs looking for.
 void ApplyFixedCleanup(RoomyText& WorkName, RoomyText& spare, bool may_hold_bracket = true);
+
+}  // namespace mp3tidy

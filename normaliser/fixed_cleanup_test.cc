@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace mp3tidy {
+
 namespace {
 
 struct CleanupCase {
@@ -77,3 +79,5 @@ TEST(FixedCleanupTest, TrackNumberRowsFollowTheirPattern) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -6,6 +6,8 @@
 
 #include "text/text.h"
 
+namespace mp3tidy {
+
 struct NameOptions {
   Text CategoryCode;     // "" or two capital letters and two blanks
   Text ArtistPrefix;     // texts exactly as typed
@@ -18,3 +20,5 @@ struct NameOptions {
 
 // The twelve category codes the window offers, in the order of its boxes.
 extern const std::array<const char*, 12> CategoryCodes;
+
+}  // namespace mp3tidy

@@ -13,6 +13,8 @@
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
 
+namespace mp3tidy {
+
 namespace {
 
 // The name with its leading characters deleted as the pass says.
@@ -188,7 +190,7 @@ NamePass& NamePass::operator=(NamePass&&) noexcept = default;
 void NamePass::Restart(const NameOptions& options) { state_->prepared = PrepareOptions(options); }
 
 std::string_view NamePass::ComputeNewNameView(const Text& OldName) {
-  return ::ComputeNewNameView(OldName, state_->prepared, state_->buffers);
+  return mp3tidy::ComputeNewNameView(OldName, state_->prepared, state_->buffers);
 }
 
 Text ComputeNewName(const Text& OldName, const NameOptions& options) {
@@ -197,3 +199,5 @@ Text ComputeNewName(const Text& OldName, const NameOptions& options) {
   thread_local NameBuffers buffers;
   return Text(ComputeNewNameView(OldName, PrepareOptions(options), buffers));
 }
+
+}  // namespace mp3tidy

@@ -8,6 +8,8 @@
 #include "normaliser/name_options.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // NewName for a listed name under the options of the pass.
 Text ComputeNewName(const Text& OldName, const NameOptions& options);
 
@@ -34,3 +36,5 @@ class NamePass {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+}  // namespace mp3tidy

@@ -14,6 +14,8 @@
 #include "normaliser/swap_suffix.h"
 #include "testing/seeded_random.h"
 
+namespace mp3tidy {
+
 namespace {
 
 // The fast chain as the driver runs it: one pass reused for every case, so
@@ -376,3 +378,5 @@ TEST(ComputeNewNameTest, SameInputGivesSameNameInAnyOrder) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace mp3tidy {
+
 const std::array<const char*, 12> CategoryCodes = {
     "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  ",
 };
@@ -130,3 +132,5 @@ Text ApplyOptionEdits(Text& WorkName, const NameOptions& options) {
   WorkName = RemoveAll(WorkName, options.DeleteText);
   return CategoryPrefix;
 }
+
+}  // namespace mp3tidy

@@ -4,6 +4,8 @@
 #include "normaliser/name_options.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // What goes in front of every name: the category code, the artist, and
 // " -- " after an artist that is not empty.
 Text MakeCategoryPrefix(const NameOptions& options);
@@ -27,3 +29,5 @@ Text ApplyOptionEdits(Text& WorkName, const NameOptions& options);
 // point, exponent E/e/D/d; "&H", "&B", "&O"/"&Q" and "&"+digits for other
 // bases. No number gives 0.
 double NumericValue(std::string_view text);
+
+}  // namespace mp3tidy

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace mp3tidy {
+
 namespace {
 
 struct EditCase {
@@ -84,3 +86,5 @@ TEST(OptionEditsTest, NumericValue) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -5,6 +5,8 @@
 #include "normaliser/separator_case.h"
 #include "normaliser/swap_suffix.h"
 
+namespace mp3tidy {
+
 Text ComputeNewNamePlain(const Text& OldName, const NameOptions& options) {
   Text WorkName = OldName;
   const Text CategoryPrefix = ApplyOptionEdits(WorkName, options);
@@ -70,3 +72,5 @@ void ApplySwapAndSuffixRulesPlain(Text& NewName, const Text& CategoryCode, std::
   }
   for (const ReplaceRule& rule : SuffixRules) NewName = ReplaceAll(NewName, rule.Search, rule.Replacement);
 }
+
+}  // namespace mp3tidy

@@ -9,6 +9,8 @@
 #include "normaliser/name_options.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // NewName the plain way; the same result as ComputeNewName.
 Text ComputeNewNamePlain(const Text& OldName, const NameOptions& options);
 
@@ -17,3 +19,5 @@ Text ComputeNewNamePlain(const Text& OldName, const NameOptions& options);
 void ApplyFixedCleanupPlain(Text& WorkName);
 Text ApplySeparatorAndCaseRulesPlain(const Text& WorkName, const Text& CategoryPrefix, const Text& CategoryCode);
 void ApplySwapAndSuffixRulesPlain(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle);
+
+}  // namespace mp3tidy

@@ -11,6 +11,8 @@
 #include "normaliser/swap_suffix.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // Working space for the names of a pass. Keep one across the files of a pass
 // (or across passes): once its texts have grown, no call allocates. Nothing
 // in it carries over from one name to the next.
@@ -46,3 +48,5 @@ PreparedOptions PrepareOptions(const NameOptions& options);
 // NewName left in the working space: the view holds until the next call
 // with the same buffers.
 std::string_view ComputeNewNameView(const Text& OldName, const PreparedOptions& options, NameBuffers& buffers);
+
+}  // namespace mp3tidy

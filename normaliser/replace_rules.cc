@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace mp3tidy {
+
 namespace {
 
 constexpr std::size_t kWords = kMaxRuleRows / 64;
@@ -449,3 +451,5 @@ void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, cons
   const bool usable = head.Size > 0 && text.size() > head.Size && m.FirstScannedRow == 0;
   ApplyReplaceRulesTo(text, rules, m, spare, usable ? &head : nullptr);
 }
+
+}  // namespace mp3tidy

@@ -19,6 +19,8 @@
 #include "normaliser/roomy_text.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 struct ReplaceRule {
   std::string_view Search;
   std::string_view Replacement;
@@ -253,3 +255,5 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
   }
   return m;
 }
+
+}  // namespace mp3tidy

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace mp3tidy {
+
 namespace {
 
 // The in-place replacement must give exactly what ReplaceAll gives, for each
@@ -165,3 +167,5 @@ TEST(FindOccurringRulesTest, FindsEveryRowAtEveryPlaceAndWindow) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace mp3tidy {
+
 class RoomyText {
  public:
   static constexpr std::size_t kLead = 16;
@@ -54,3 +56,5 @@ class RoomyText {
   std::size_t size_ = 0;
   std::size_t capacity_;
 };
+
+}  // namespace mp3tidy

@@ -7,6 +7,8 @@
 #include "normaliser/byte_classes.h"
 #include "normaliser/swar.h"
 
+namespace mp3tidy {
+
 namespace {
 
 constexpr std::array<ReplaceRule, 7> kUmlautRules = {{
@@ -694,3 +696,5 @@ Text ApplySeparatorAndCaseRules(const Text& WorkName, const Text& CategoryPrefix
   ApplySeparatorAndCaseRules(work, category, NewName, spare);
   return NewName;
 }
+
+}  // namespace mp3tidy

@@ -12,6 +12,8 @@
 #include "normaliser/roomy_text.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // Letter pairs written for umlauts, for the German-language categories.
 extern const std::array<ReplaceRule, 7> UmlautRules;
 
@@ -52,3 +54,5 @@ void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category,
 // whose room behind it is used. False, with WorkName unchanged, for a name
 // or prefix too long and for the few shapes the general way handles.
 bool ApplySeparatorAndCaseRulesShort(RoomyText& WorkName, const CategorySetting& category, RoomyText& NewName);
+
+}  // namespace mp3tidy

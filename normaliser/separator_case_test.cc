@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace mp3tidy {
+
 namespace {
 
 struct ShapeCase {
@@ -100,3 +102,5 @@ TEST(SeparatorAndCaseTest, WordStartsAtEveryOffset) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -1,5 +1,7 @@
 #include "normaliser/swap_suffix.h"
 
+namespace mp3tidy {
+
 namespace {
 
 constexpr std::array<ReplaceRule, 32> kSuffixRules = {{
@@ -118,3 +120,5 @@ void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32
   Text spare;
   ApplySwapAndSuffixRules(NewName, std::string_view(CategoryCode), SwapArtistTitle, spare);
 }
+
+}  // namespace mp3tidy

@@ -10,6 +10,8 @@
 #include "normaliser/replace_rules.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 extern const std::array<ReplaceRule, 32> SuffixRules;
 
 void ApplySwapAndSuffixRules(Text& NewName, const Text& CategoryCode, std::int32_t SwapArtistTitle);
@@ -21,3 +23,5 @@ void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::
 void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
                              RoomyText& spare, const ScanHead* head = nullptr);
 ScanHead PrepareSuffixHead(std::string_view head);
+
+}  // namespace mp3tidy

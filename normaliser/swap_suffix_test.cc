@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mp3tidy {
+
 namespace {
 
 struct FinishCase {
@@ -60,3 +62,5 @@ TEST(SwapAndSuffixTest, RulesAndTheirEdges) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

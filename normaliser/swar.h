@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace mp3tidy {
+
 namespace swar {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -35,3 +37,5 @@ inline constexpr std::uint64_t BytesEqual(std::uint64_t v, unsigned char c) { re
 inline std::size_t FirstByte(std::uint64_t mask) { return static_cast<std::size_t>(std::countr_zero(mask)) / 8; }
 
 }  // namespace swar
+
+}  // namespace mp3tidy

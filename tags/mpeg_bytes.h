@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace mp3tidy {
+
 inline constexpr std::string_view kApeMarker = "APE";
 inline constexpr std::string_view kApeTagMarker = "APETAG";
 inline constexpr std::string_view kId3v1Marker = "TAG";
@@ -104,3 +106,5 @@ inline constexpr std::string_view kLyrics1End = "LYRICSEND";
 constexpr std::int64_t kLyrics1MaxText = 5100;
 constexpr std::int64_t kId3v1Size = 128;
 inline constexpr std::string_view kId3v2FooterMarker = "3DI";
+
+}  // namespace mp3tidy

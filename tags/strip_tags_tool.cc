@@ -5,6 +5,8 @@
 
 #include "tags/tag_free_copy.h"
 
+using namespace mp3tidy;
+
 int main(int argc, char** argv) {
   if (argc < 3 || argc % 2 == 0) {
     std::fprintf(stderr, "usage: %s OLD NEW [OLD NEW ...]\n", argv[0]);

@@ -7,6 +7,8 @@
 #include <string>
 #include <initializer_list>
 
+namespace mp3tidy {
+
 namespace tag_fixtures {
 
 inline std::string Bytes(std::initializer_list<int> values) {
@@ -101,3 +103,5 @@ inline std::string Apev2(bool with_header, const std::string& items = std::strin
 }
 
 }  // namespace tag_fixtures
+
+}  // namespace mp3tidy

@@ -2,6 +2,8 @@
 
 #include "text/bare_name.h"
 
+namespace mp3tidy {
+
 TaggedSource OpenTaggedSource(const Text& OldName) {
   TaggedSource source;
   source.Opened = IsBareName(OldName) && platform::OpenInputFile(OldName, &source.File);
@@ -46,3 +48,5 @@ CopyReport CopyWithoutTags(const Text& OldName, const Text& NewName) {
   CloseTaggedSource(&source);
   return report;
 }
+
+}  // namespace mp3tidy

@@ -8,6 +8,8 @@
 #include "tags/tag_rules.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // An opened source and the part of it that its copy keeps. A source that
 // cannot be opened or read counts as untagged and keeps all of itself.
 struct TaggedSource {
@@ -43,3 +45,5 @@ struct CopyReport {
   CopyOutcome Outcome = CopyOutcome::NotOpened;
 };
 CopyReport CopyWithoutTags(const Text& OldName, const Text& NewName);
+
+}  // namespace mp3tidy

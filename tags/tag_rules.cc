@@ -7,6 +7,8 @@
 
 #include "tags/mpeg_bytes.h"
 
+namespace mp3tidy {
+
 namespace {
 
 // First offset in [from, to) at which the whole marker lies inside [from, to);
@@ -317,3 +319,5 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
   *kept = range;
   return true;
 }
+
+}  // namespace mp3tidy

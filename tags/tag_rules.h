@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace mp3tidy {
+
 // The part of a file that the tag-free copy keeps: bytes [start, end).
 struct KeptRange {
   std::int64_t Start = 0;
@@ -58,3 +60,5 @@ struct CutContent {
   bool TagFound = false;
 };
 CutContent CutTagsInMemory(std::string_view content);
+
+}  // namespace mp3tidy

@@ -6,6 +6,8 @@
 #include "tags/tag_rules.h"
 #include "text/text.h"
 
+namespace mp3tidy {
+
 namespace {
 
 int ByteAt(const Text& data, long long position) { return static_cast<unsigned char>(data[position - 1]); }
@@ -237,3 +239,5 @@ CutContent CutTagsInMemory(std::string_view content) {
   }
   return CutContent{data, found};
 }
+
+}  // namespace mp3tidy

@@ -8,6 +8,8 @@
 
 #include "tags/tag_fixtures.h"
 
+namespace mp3tidy {
+
 namespace {
 
 using namespace tag_fixtures;
@@ -436,3 +438,5 @@ TEST(TagRulesTest, StreamingScanAgreesWithInMemoryRulesOnRandomInputs) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

@@ -13,6 +13,8 @@
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
+namespace mp3tidy {
+
 namespace {
 
 using namespace tag_fixtures;
@@ -92,3 +94,5 @@ TEST(WriteFaultsTest, SourceThatIsNoPlainFileIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy

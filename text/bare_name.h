@@ -2,6 +2,8 @@
 
 #include "text/text.h"
 
+namespace mp3tidy {
+
 // The longest name the program renames or writes.
 constexpr long long kLongestName = 127;
 
@@ -9,3 +11,5 @@ constexpr long long kLongestName = 127;
 // empty, not "." or "..", at most 127 characters, and free of "*", "?", path
 // separators and zero bytes.
 bool IsBareName(const Text& name);
+
+}  // namespace mp3tidy

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace mp3tidy {
+
 namespace {
 
 // Letter pairs of code page 437 that the case maps know besides a-z.
@@ -165,3 +167,5 @@ void SortNames(std::vector<Text>& list, long long n) {
   std::sort(list.begin(), list.begin() + n,
             [](const Text& a, const Text& b) { return CompareText(a, b) == Order::Less; });
 }
+
+}  // namespace mp3tidy

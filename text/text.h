@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace mp3tidy {
+
 using Text = std::string;
 
 enum class Order { Less = -1, Equal = 0, Greater = 1 };
@@ -36,3 +38,5 @@ unsigned char LowerCaseByte(unsigned char c);
 
 // TimeText's layout for a given time of day: "hh:mm:ss".
 Text FormatTimeText(int hours, int minutes, int seconds);
+
+}  // namespace mp3tidy

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mp3tidy {
+
 namespace {
 
 TEST(TextTest, CompareTextIsUnsignedByteOrderWithShorterPrefixFirst) {
@@ -152,3 +154,5 @@ TEST(TextTest, SortNamesInByteOrderOnlyTheFirstN) {
 }
 
 }  // namespace
+
+}  // namespace mp3tidy
