@@ -23,6 +23,6 @@ struct ProgressIndicator {
 };
 
 void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total,
-                    std::int32_t barLength);
+                    std::int32_t bar_length);
 
 }  // namespace mp3tidy
