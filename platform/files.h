@@ -15,6 +15,19 @@ namespace platform {
 // be listed yields no name.
 void ScanMp3Names(const std::function<void(const std::string& name)>& visit);
 
+// Calls visit for every entry of the current directory but "." and "..",
+// of any kind, with whether ScanMp3Names lists it. A name may come twice
+// (Windows asks the folder twice).
+void ScanFolderEntries(const std::function<void(const std::string& name, bool listed)>& visit);
+
+// Whether an entry of the current directory answers to the name, as the
+// file system looks names up (links not followed).
+bool NameExists(const std::string& name);
+
+// Whether the system stores a file under exactly this bare name (Windows
+// refuses more than Linux: see IsExactWindowsName).
+bool IsStorableName(const std::string& name);
+
 // Renames a file of the current directory; never replaces an existing file.
 // Returns false when the platform refuses.
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name);

@@ -38,6 +38,33 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
   closedir(dir);
 }
 
+void ScanFolderEntries(const std::function<void(const std::string& name, bool listed)>& visit) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  while (const dirent* entry = readdir(dir)) {
+    const char* native = entry->d_name;
+    if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
+    const std::string name = native;
+    // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
+    bool listed = false;
+    if (name[0] != '.' && EndsWithMp3(name)) {
+      struct stat st;
+      listed = fstatat(dir_fd, native, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    }
+    visit(Utf8ToCp1252(name), listed);
+  }
+  closedir(dir);
+}
+
+bool NameExists(const std::string& name) {
+  if (!IsPlainEntryName(name)) return false;
+  struct stat st;
+  return lstat(NativeName(name).c_str(), &st) == 0;
+}
+
+bool IsStorableName(const std::string& name) { return IsPlainEntryName(name); }
+
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   if (!IsPlainEntryName(old_name) || !IsPlainEntryName(new_name)) return false;
   const std::string from = NativeName(old_name);

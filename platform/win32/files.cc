@@ -41,6 +41,26 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
   FindClose(search);
 }
 
+void ScanFolderEntries(const std::function<void(const std::string& name, bool listed)>& visit) {
+  // Listing is decided by the long name and the attributes alone, so one
+  // search for every entry tells what the "*.mp3" search lists.
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    visit(NarrowText(name), IsListed(entry));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+bool NameExists(const std::string& name) {
+  return IsExactWindowsName(name) && !win32::NameIsFree(WideText(name));
+}
+
+bool IsStorableName(const std::string& name) { return IsExactWindowsName(name); }
+
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   if (!IsExactWindowsName(old_name) || !IsExactWindowsName(new_name)) return false;
   // The entry is renamed through the handle it was checked with: only a
