@@ -1,0 +1,249 @@
+// mp3tidy-cli's calls, exit statuses and messages, its journal and undo.
+#include "cli/cli_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/journal.h"
+#include "platform/file_faults.h"
+#include "tags/tag_fixtures.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mp3tidy;
+using namespace tag_fixtures;
+using testing_support::ListNames;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  return text;
+}
+
+// Runs the program in this process, its standard streams caught.
+Result RunCaught(const std::vector<std::string>& arguments) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int saved_out = dup(1), saved_err = dup(2);
+  dup2(fileno(out), 1);
+  dup2(fileno(err), 2);
+  Result result;
+  result.status = RunCli(arguments);
+  dup2(saved_out, 1);
+  dup2(saved_err, 2);
+  close(saved_out);
+  close(saved_err);
+  result.out = Slurp(out);
+  result.err = Slurp(err);
+  std::fclose(out);
+  std::fclose(err);
+  return result;
+}
+
+using Folder = std::map<std::string, std::string>;
+Folder ReadFolder() {
+  Folder folder;
+  for (const std::string& name : ListNames())
+    if (!fs::is_directory(testing_support::NativePath(name))) folder[name] = ReadFile(name);
+  return folder;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Journals go to a state folder of the test's own.
+    state_ = dir_.path() / "state";
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    fs::create_directory("music");
+    fs::current_path("music");
+  }
+  void TearDown() override { unsetenv("XDG_STATE_HOME"); }
+
+  testing_support::ScopedWorkDir dir_;
+  fs::path state_;
+};
+
+TEST_F(CliTest, CallsAreAnsweredWithTheirExitStatusAndAGermanMessage) {
+  WriteFile("a b.mp3", "x");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* out;  // a part of standard output
+    const char* err;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "Aufruf: mp3tidy-cli", ""},
+      {{"--version"}, 0, "mp3tidy-cli 1.", ""},
+      {{"--bogus"}, 2, "", "Unbekannte Option"},
+      {{"--category", "QQ"}, 2, "", "Unbekannter Kategorie-Code"},
+      {{"--artist", "\xE2\x9C\x93"}, 2, "", "Windows-1252"},
+      {{"--artist"}, 2, "", "mp3tidy-cli:"},
+      {{"no-such-folder"}, 2, "", "Ordner nicht gefunden"},
+      {{"--journal", "j.txt"}, 2, "", "--journal gilt nur mit --apply"},
+      {{"--no-mp"}, 0, "unver\xC3\xA4ndert", ""},
+      {{}, 0, "umbenennen", ""},
+      {{"--artist", "AC*DC"}, 1, "abgelehnt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments[0]);
+    const Result result = RunCaught(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.out.find(c.out), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"a b.mp3"}) << "no call above changes anything";
+}
+
+TEST_F(CliTest, UndoTakesARunBackAndASecondUndoChangesNothing) {
+  const std::string audio = Frames(kMpeg1, 3);
+  WriteFile("03 - the beatles - let it be.mp3", Id3v2(3, 0, 100) + audio);
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("notes.txt", "three");
+  const Folder before = ReadFolder();
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--copy-without-tags", "--no-mp"}}) {
+    std::vector<std::string> apply = options;
+    apply.push_back("--apply");
+    const Result applied = RunCaught(apply);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    ASSERT_NE(ReadFolder(), before);
+    const Folder after = ReadFolder();
+
+    const Result dry = RunCaught({"--undo"});
+    EXPECT_EQ(dry.status, 0);
+    EXPECT_NE(dry.out.find("Probelauf"), std::string::npos);
+    EXPECT_EQ(ReadFolder(), after) << "the undo's dry run touches nothing";
+
+    const Result undone = RunCaught({"--undo", "--apply"});
+    EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+    EXPECT_EQ(ReadFolder(), before);
+
+    const Result again = RunCaught({"--undo", "--apply"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("schon r\xC3\xBC" "ckg\xC3\xA4ngig"), std::string::npos) << again.out;
+    EXPECT_EQ(ReadFolder(), before);
+  }
+}
+
+TEST_F(CliTest, UndoLeavesAndReportsFilesThatAreNoLongerTheOnesRecorded) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("mno - pqr.mp3", "three");
+  ASSERT_EQ(RunCaught({"--apply"}).status, 0);
+  // Since the run: one file changed, one renamed, and a new file under the
+  // old name of the third.
+  WriteFile("ABC -- Def.MP", "one, edited");
+  fs::rename(testing_support::NativePath("GHI -- Jkl.MP"), testing_support::NativePath("mine.MP"));
+  WriteFile("mno - pqr.mp3", "someone else's");
+
+  const Result undone = RunCaught({"--undo", "--apply"});
+  EXPECT_EQ(undone.status, 1);
+  EXPECT_NE(undone.out.find("nicht mehr die Datei des Journals"), std::string::npos) << undone.out;
+  EXPECT_NE(undone.out.find("der alte Name ist inzwischen belegt"), std::string::npos) << undone.out;
+  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one, edited"},
+                                  {"MNO -- Pqr.MP", "three"},
+                                  {"mine.MP", "two"},
+                                  {"mno - pqr.mp3", "someone else's"}}));
+}
+
+TEST_F(CliTest, UndoOfAPartlyFailedRunTakesBackWhatWasDone) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("mno - pqr.mp3", "three");
+  const Folder before = ReadFolder();
+  static int renames = 0;
+  renames = 0;
+  platform::SetFileFaultHook([](const char* call) {
+    return std::string(call) == "renameat2" && ++renames == 2 ? platform::FileFault::AccessDenied
+                                                              : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--json"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_NE(applied.out.find("\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"failed\""),
+            std::string::npos)
+      << applied.out;
+  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one"}, {"ghi - jkl.mp3", "two"}, {"MNO -- Pqr.MP", "three"}}));
+
+  const Result undone = RunCaught({"--undo", "--apply"});
+  EXPECT_EQ(undone.status, 0) << undone.out;
+  EXPECT_EQ(ReadFolder(), before);
+}
+
+TEST_F(CliTest, UndoOfAJournalCutOffByACrashTakesBackWhatItRecords) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("mno - pqr.mp3", "three");
+  const std::string journal = (dir_.path() / "run.journal").string();
+  ASSERT_EQ(RunCaught({"--apply", "--journal", journal}).status, 0);
+  // A crash: the third record only half written, and the second rename
+  // announced but never made.
+  std::string content = ReadFile("../run.journal");
+  const std::size_t third = content.rfind("\nR\t");
+  ASSERT_NE(third, std::string::npos);
+  content.resize(third + 12);
+  { std::FILE* file = std::fopen(journal.c_str(), "wb"); std::fwrite(content.data(), 1, content.size(), file); std::fclose(file); }
+  fs::rename(testing_support::NativePath("GHI -- Jkl.MP"), testing_support::NativePath("ghi - jkl.mp3"));
+
+  const Result undone = RunCaught({"--undo", journal, "--apply"});
+  EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+  EXPECT_NE(undone.out.find("tr\xC3\xA4gt schon den alten Namen"), std::string::npos) << undone.out;
+  // The third file's change is not in the journal: it stays renamed.
+  EXPECT_EQ(ReadFolder(), (Folder{{"abc - def.mp3", "one"}, {"ghi - jkl.mp3", "two"}, {"MNO -- Pqr.MP", "three"}}));
+}
+
+TEST_F(CliTest, RecursiveRunTreatsEachFolderOnItsOwnAndFollowsNoLink) {
+  fs::create_directories("b/deep");
+  fs::create_directories(".hidden");
+  fs::create_directories("../elsewhere");
+  WriteFile("abc - def.mp3", "top");
+  WriteFile("b/abc - def.mp3", "b");  // the same new name in another folder: no collision
+  WriteFile("b/deep/ghi - jkl.mp3", "deep");
+  WriteFile(".hidden/abc - def.mp3", "hidden");
+  WriteFile("../elsewhere/abc - def.mp3", "linked");
+  fs::create_directory_symlink("../elsewhere", "link");
+
+  const Result result = RunCaught({"--recursive", "--apply", "--json"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "{\"folder\":\".\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+            "{\"folder\":\"./b\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+            "{\"folder\":\"./b/deep\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"rename\","
+            "\"reason\":\"\"}\n");
+  EXPECT_EQ(ReadFile("b/ABC -- Def.MP"), "b");
+  EXPECT_EQ(ReadFile(".hidden/abc - def.mp3"), "hidden");
+  EXPECT_EQ(ReadFile("../elsewhere/abc - def.mp3"), "linked");
+  EXPECT_NE(result.err.find("3 umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert (3 Ordner)"), std::string::npos)
+      << result.err;
+}
+
+TEST(JournalTest, FieldsKeepEveryByte) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  const std::string escaped = EscapeField(all);
+  EXPECT_EQ(escaped.find_first_of("\t\n\r"), std::string::npos);
+  EXPECT_EQ(UnescapeField(escaped), all);
+}
+
+}  // namespace
