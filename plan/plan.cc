@@ -105,11 +105,10 @@ void FolderPlan::Start() {
   folds_case_ = false;
 
   // One walk over the folder gives both the list and every other name.
-  std::vector<Text> names;
   SmallestNames smallest(kFileListCapacity);
   platform::ScanFolderEntries([&](const std::string& name, bool listed) {
     if (listed) smallest.Offer(name);
-    if (exact_.insert(name).second) names.push_back(name);
+    exact_.insert(name);
   });
   file_list_ = smallest.Sorted();
 
@@ -123,7 +122,7 @@ void FolderPlan::Start() {
     break;
   }
   if (folds_case_)
-    for (const Text& name : names) ++folded_[FoldedName(name)];
+    for (const Text& name : exact_) ++folded_[FoldedName(name)];
 }
 
 Text FolderPlan::Key(const Text& name) const { return folds_case_ ? FoldedName(name) : name; }

@@ -46,11 +46,17 @@ void ScanFolderEntries(const std::function<void(const std::string& name, bool li
     const char* native = entry->d_name;
     if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
     const std::string name = native;
-    // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
+    // Listed exactly as ScanMp3Names lists: visible plain files named
+    // *.mp3. The entry's type, where the file system gives it, is that of
+    // the entry itself (a link is DT_LNK), so it spares the stat.
     bool listed = false;
     if (name[0] != '.' && EndsWithMp3(name)) {
-      struct stat st;
-      listed = fstatat(dir_fd, native, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+      if (entry->d_type == DT_REG) {
+        listed = true;
+      } else if (entry->d_type == DT_UNKNOWN) {
+        struct stat st;
+        listed = fstatat(dir_fd, native, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+      }
     }
     visit(Utf8ToCp1252(name), listed);
   }
