@@ -75,7 +75,7 @@ for round in $(seq "$rounds"); do
   t0=$(seconds); "$work/rename_loop" "$work/forward"; t1=$(seconds)
   "$work/rename_loop" "$work/back"
   rm -f "$work/journal"
-  t2=$(seconds); "$cli" --recursive --apply --no-progress --journal "$work/journal" "$tree" >/dev/null; t3=$(seconds)
+  t2=$(seconds); "$cli" --recursive --apply --no-progress --journal "$work/journal" "$tree" >/dev/null 2>&1; t3=$(seconds)
   "$work/rename_loop" "$work/back"
   loop+=("$(elapsed "$t0" "$t1")"); apply+=("$(elapsed "$t2" "$t3")")
   echo "round $round: find ${walk[-1]} s, dry run ${dry[-1]} s, rename loop ${loop[-1]} s, apply ${apply[-1]} s"
