@@ -5,14 +5,16 @@
 // contents; and the dry run's lines are exactly what --apply then reports.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/control_ids.h"
 #include "app/driver.h"
+#include "cli/run_caught.h"
 #include "normaliser/normaliser.h"
 #include "platform/encoding.h"
 #include "platform/headless/headless_window.h"
@@ -104,31 +106,29 @@ Folder MakeFolder(std::uint64_t seed, const RenameOptions& options) {
   return folder;
 }
 
+fs::path Utf8Path(const std::string& name) { return fs::path(std::u8string(name.begin(), name.end())); }
+
 void Write(const fs::path& dir, const Folder& folder, const std::string& folder_entry) {
   fs::create_directories(dir);
   for (const auto& [name, content] : folder) {
-    std::FILE* file = std::fopen((dir / name).c_str(), "wb");
-    ASSERT_NE(file, nullptr) << name;
-    std::fwrite(content.data(), 1, content.size(), file);
-    std::fclose(file);
+    std::ofstream file(dir / Utf8Path(name), std::ios::binary);
+    ASSERT_TRUE(file) << name;
+    file << content;
   }
-  if (!folder_entry.empty() && folder.count(folder_entry) == 0) fs::create_directory(dir / folder_entry);
+  if (!folder_entry.empty() && folder.count(folder_entry) == 0) fs::create_directory(dir / Utf8Path(folder_entry));
 }
 
 Folder Read(const fs::path& dir) {
   Folder folder;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
+    const std::u8string utf8 = entry.path().filename().u8string();
+    const std::string name(utf8.begin(), utf8.end());
     if (entry.is_directory()) {
       folder[name + "/"] = "";
       continue;
     }
-    std::FILE* file = std::fopen(entry.path().c_str(), "rb");
-    std::string content;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) content.append(buffer, got);
-    std::fclose(file);
-    folder[name] = content;
+    std::ifstream file(entry.path(), std::ios::binary);
+    folder[name] = std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
   return folder;
 }
@@ -157,33 +157,11 @@ void RunWindow(const fs::path& dir, const RenameOptions& options) {
   fs::current_path(previous);
 }
 
-std::string Quoted(const std::string& argument) {
-  std::string out = "'";
-  for (const char c : argument) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 // Runs mp3tidy-cli; its standard output and exit status.
 std::string RunCli(const std::vector<std::string>& arguments, int* status) {
-  std::string command = Quoted(MP3TIDY_CLI_PATH);
-  for (const std::string& argument : arguments) {
-    command += ' ';
-    command += Quoted(argument);
-  }
-  command += " 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  const int raw = pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
+  const cli_testing::Result result = cli_testing::RunCaught(arguments);
+  *status = result.status;
+  return result.out;
 }
 
 TEST(CliDifferentialTest, ApplyLeavesEveryFolderAsTheWindowsCommitPassAndDoesWhatTheDryRunSaid) {
@@ -206,11 +184,13 @@ TEST(CliDifferentialTest, ApplyLeavesEveryFolderAsTheWindowsCommitPassAndDoesWha
 
       std::vector<std::string> arguments = set.arguments;
       arguments.push_back("--json");
-      arguments.push_back(cli.string());
+      const std::u8string cli_path = cli.u8string();
+      arguments.push_back(std::string(cli_path.begin(), cli_path.end()));
       int dry_status = -1;
       const std::string planned = RunCli(arguments, &dry_status);
       EXPECT_EQ(Read(cli), before) << "a dry run touches nothing";
-      arguments.insert(arguments.begin(), {"--apply", "--journal", (work.path() / ("journal-" + std::to_string(runs))).string()});
+      const std::u8string journal = (work.path() / ("journal-" + std::to_string(runs))).u8string();
+      arguments.insert(arguments.begin(), {"--apply", "--journal", std::string(journal.begin(), journal.end())});
       int apply_status = -1;
       const std::string done = RunCli(arguments, &apply_status);
 

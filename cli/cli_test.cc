@@ -2,7 +2,6 @@
 #include "cli/cli_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "cli/journal.h"
+#include "cli/run_caught.h"
 #include "platform/file_faults.h"
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
@@ -25,41 +25,8 @@ using testing_support::ListNames;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Slurp(std::FILE* file) {
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  return text;
-}
-
-// Runs the program in this process, its standard streams caught.
-Result RunCaught(const std::vector<std::string>& arguments) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int saved_out = dup(1), saved_err = dup(2);
-  dup2(fileno(out), 1);
-  dup2(fileno(err), 2);
-  Result result;
-  result.status = RunCli(arguments);
-  dup2(saved_out, 1);
-  dup2(saved_err, 2);
-  close(saved_out);
-  close(saved_err);
-  result.out = Slurp(out);
-  result.err = Slurp(err);
-  std::fclose(out);
-  std::fclose(err);
-  return result;
-}
+using cli_testing::Result;
+using cli_testing::RunCaught;
 
 using Folder = std::map<std::string, std::string>;
 Folder ReadFolder() {
@@ -74,11 +41,15 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     // Journals go to a state folder of the test's own.
     state_ = dir_.path() / "state";
+    fs::create_directory(state_);
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", state_.string().c_str());
+#else
     setenv("XDG_STATE_HOME", state_.c_str(), 1);
+#endif
     fs::create_directory("music");
     fs::current_path("music");
   }
-  void TearDown() override { unsetenv("XDG_STATE_HOME"); }
 
   testing_support::ScopedWorkDir dir_;
   fs::path state_;
@@ -174,9 +145,12 @@ TEST_F(CliTest, UndoOfAPartlyFailedRunTakesBackWhatWasDone) {
   const Folder before = ReadFolder();
   static int renames = 0;
   renames = 0;
+  // The rename call of either platform, failed the second time.
   platform::SetFileFaultHook([](const char* call) {
-    return std::string(call) == "renameat2" && ++renames == 2 ? platform::FileFault::AccessDenied
-                                                              : platform::FileFault::None;
+    const std::string name = call;
+    return (name == "renameat2" || name == "SetFileInformationByHandle") && ++renames == 2
+               ? platform::FileFault::AccessDenied
+               : platform::FileFault::None;
   });
   const Result applied = RunCaught({"--apply", "--json"});
   platform::SetFileFaultHook(nullptr);
@@ -203,7 +177,11 @@ TEST_F(CliTest, UndoOfAJournalCutOffByACrashTakesBackWhatItRecords) {
   const std::size_t third = content.rfind("\nR\t");
   ASSERT_NE(third, std::string::npos);
   content.resize(third + 12);
-  { std::FILE* file = std::fopen(journal.c_str(), "wb"); std::fwrite(content.data(), 1, content.size(), file); std::fclose(file); }
+  {
+    std::FILE* file = std::fopen(journal.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::fclose(file);
+  }
   fs::rename(testing_support::NativePath("GHI -- Jkl.MP"), testing_support::NativePath("ghi - jkl.mp3"));
 
   const Result undone = RunCaught({"--undo", journal, "--apply"});
@@ -222,15 +200,23 @@ TEST_F(CliTest, RecursiveRunTreatsEachFolderOnItsOwnAndFollowsNoLink) {
   WriteFile("b/deep/ghi - jkl.mp3", "deep");
   WriteFile(".hidden/abc - def.mp3", "hidden");
   WriteFile("../elsewhere/abc - def.mp3", "linked");
+#ifndef _WIN32
   fs::create_directory_symlink("../elsewhere", "link");
+#endif
 
   const Result result = RunCaught({"--recursive", "--apply", "--json"});
   EXPECT_EQ(result.status, 0) << result.err;
+#ifdef _WIN32
+  const std::string separator = "\\\\";  // as JSON writes a backslash
+#else
+  const std::string separator = "/";
+#endif
   EXPECT_EQ(result.out,
             "{\"folder\":\".\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
-            "{\"folder\":\"./b\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
-            "{\"folder\":\"./b/deep\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"rename\","
-            "\"reason\":\"\"}\n");
+            "{\"folder\":\"." + separator +
+                "b\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+                "{\"folder\":\"." + separator + "b" + separator +
+                "deep\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"rename\",\"reason\":\"\"}\n");
   EXPECT_EQ(ReadFile("b/ABC -- Def.MP"), "b");
   EXPECT_EQ(ReadFile(".hidden/abc - def.mp3"), "hidden");
   EXPECT_EQ(ReadFile("../elsewhere/abc - def.mp3"), "linked");
