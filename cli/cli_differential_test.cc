@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/driver.h"
 #include "cli/run_caught.h"
 #include "normaliser/normaliser.h"
+#include "plan/plan.h"
 #include "platform/encoding.h"
 #include "platform/headless/headless_window.h"
 #include "tags/tag_fixtures.h"
@@ -79,7 +81,11 @@ std::string Content(testing_support::SeededRandom& random) {
 std::vector<std::string> Names(testing_support::SeededRandom& random) {
   static const std::array<std::string, 14> kParts = {
       "03 - ", "the ", "beatles", " - ", "let it be", " (live)", "_", "ABBA", "\xC4rger", "abc", " -- ", "  ",
+#ifdef _WIN32
+      "x", "what"};  // Windows holds no "?" in a name
+#else
       "x", "what?"};
+#endif
   static const std::array<std::string, 3> kExtensions = {".mp3", ".MP3", ".mP3"};
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
@@ -93,16 +99,30 @@ std::vector<std::string> Names(testing_support::SeededRandom& random) {
   return names;
 }
 
+// Whether a name can stand beside the others: where the file system ignores
+// case, no two may differ in case only.
+bool Fits(std::set<Text>& taken, const Text& name) {
+#ifdef _WIN32
+  return taken.insert(mp3tidy::FoldedName(name)).second;
+#else
+  return taken.insert(name).second;
+#endif
+}
+
 Folder MakeFolder(std::uint64_t seed, const RenameOptions& options) {
   testing_support::SeededRandom random{seed};
   Folder folder;
-  for (const std::string& name : Names(random)) folder[platform::Cp1252ToUtf8(name)] = Content(random);
+  std::set<Text> taken{mp3tidy::FoldedName(ComputeNewName("abc.mp3", options)),
+                       ComputeNewName("abc.mp3", options)};  // the folder's
+  for (const std::string& name : Names(random))
+    if (Fits(taken, name)) folder[platform::Cp1252ToUtf8(name)] = Content(random);
   // Other entries under some of the new names: files, and one folder.
   std::vector<std::string> listed;
   for (const auto& [name, content] : folder) listed.push_back(platform::Utf8ToCp1252(name));
   for (const std::string& name : listed)
-    if (const Text taken = ComputeNewName(name, options); random.Percent(15) && taken.size() <= 127)
-      folder[platform::Cp1252ToUtf8(taken)] = "bystander";
+    if (const Text other = ComputeNewName(name, options);
+        random.Percent(15) && other.size() <= 127 && Fits(taken, other))
+      folder[platform::Cp1252ToUtf8(other)] = "bystander";
   return folder;
 }
 
@@ -115,7 +135,7 @@ void Write(const fs::path& dir, const Folder& folder, const std::string& folder_
     ASSERT_TRUE(file) << name;
     file << content;
   }
-  if (!folder_entry.empty() && folder.count(folder_entry) == 0) fs::create_directory(dir / Utf8Path(folder_entry));
+  if (!folder_entry.empty()) fs::create_directory(dir / Utf8Path(folder_entry));
 }
 
 Folder Read(const fs::path& dir) {

@@ -116,20 +116,20 @@ TEST(FolderPlanTest, CopiesSayWhatIsCutAndWhichNamesAreTaken) {
   testing_support::ScopedWorkDir dir;
   const std::string audio = Frames(kMpeg1, 30);
   WriteFile("abc - def.mp3", Id3v2(3, 0, 1000) + audio + Id3v1());
-  WriteFile("abc -- def.mp3", audio);
+  WriteFile("abc_-_def.mp3", audio);
   WriteFile("ghi - jkl.mp3", audio);
   // Its own new name with ".MP" off: rewritten without its tag.
   WriteFile("ABBa -- Waterloo.mp3", Id3v2(3, 0, 100) + audio);
-  WriteFile("ABBA -- Waterloo.mp3", audio);
+  WriteFile("abba - waterloo.mp3", audio);
   // Its own new name, and nothing to cut.
   WriteFile("a b.mp3", audio);
   const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));
-  ExpectPlan(changes, {{"ABBA -- Waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Refused,
-                        RefusalReason::NameTakenByOtherFile},
-                       {"ABBa -- Waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Copy},
+  ExpectPlan(changes, {{"ABBa -- Waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Copy},
                        {"a b.mp3", "a b.mp3", PlanAction::Unchanged},
+                       {"abba - waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Refused,
+                        RefusalReason::NameTakenByOtherFile},
                        {"abc - def.mp3", "ABC -- Def.mp3", PlanAction::Copy},
-                       {"abc -- def.mp3", "ABC -- Def.mp3", PlanAction::Refused,
+                       {"abc_-_def.mp3", "ABC -- Def.mp3", PlanAction::Refused,
                         RefusalReason::NameTakenByEarlierFile},
                        {"ghi - jkl.mp3", "GHI -- Jkl.mp3", PlanAction::CopyUnchanged}});
   ASSERT_EQ(changes[3].Cuts.size(), 2u);
