@@ -1,6 +1,8 @@
 #include "plan/plan.h"
 
-#include <queue>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "platform/files.h"
 #include "text/bare_name.h"
@@ -12,34 +14,32 @@ struct ByteOrder {
   bool operator()(const Text& a, const Text& b) const { return CompareText(a, b) == Order::Less; }
 };
 
-// Keeps the smallest names in byte order, never more than the capacity,
-// however large the directory is: a bounded max-heap.
+// Keeps the smallest names in byte order, never more than twice the
+// capacity, however large the directory is: whenever the list reaches
+// that, the larger half goes.
 class SmallestNames {
  public:
   explicit SmallestNames(std::size_t capacity) : capacity_(capacity) {}
   void Offer(const Text& name) {
     if (name.empty() || capacity_ == 0) return;
-    if (heap_.size() < capacity_) {
-      heap_.push(name);
-    } else if (CompareText(name, heap_.top()) == Order::Less) {
-      heap_.pop();
-      heap_.push(name);
-    }
+    names_.push_back(name);
+    if (names_.size() >= 2 * capacity_) Trim();
   }
   std::vector<Text> Sorted() {
-    std::vector<Text> list;
-    list.reserve(heap_.size());
-    while (!heap_.empty()) {
-      list.push_back(heap_.top());
-      heap_.pop();
-    }
-    SortNames(list, static_cast<long long>(list.size()));
-    return list;
+    Trim();
+    SortNames(names_, static_cast<long long>(names_.size()));
+    return std::move(names_);
   }
 
  private:
+  void Trim() {
+    if (names_.size() <= capacity_) return;
+    std::nth_element(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(capacity_), names_.end(),
+                     ByteOrder());
+    names_.resize(capacity_);
+  }
   std::size_t capacity_;
-  std::priority_queue<Text, std::vector<Text>, ByteOrder> heap_;
+  std::vector<Text> names_;
 };
 
 bool HasLetter(const Text& name) {
@@ -99,16 +99,15 @@ FolderPlan::FolderPlan(const RenameOptions& options) : options_(options), pass_(
 void FolderPlan::Start() {
   file_list_.clear();
   next_ = 0;
+  names_.clear();
   exact_.clear();
-  folded_.clear();
-  taken_by_run_.clear();
   folds_case_ = false;
 
   // One walk over the folder gives both the list and every other name.
   SmallestNames smallest(kFileListCapacity);
   platform::ScanFolderEntries([&](const std::string& name, bool listed) {
     if (listed) smallest.Offer(name);
-    exact_.insert(name);
+    names_[name].Entries = 1;
   });
   file_list_ = smallest.Sorted();
 
@@ -117,31 +116,45 @@ void FolderPlan::Start() {
   for (const Text& name : file_list_) {
     if (!HasLetter(name)) continue;
     const Text other = OtherCase(name);
-    if (exact_.count(other) != 0) continue;
+    if (names_.count(other) != 0) continue;
     folds_case_ = platform::NameExists(other);
     break;
   }
-  if (folds_case_)
-    for (const Text& name : exact_) ++folded_[FoldedName(name)];
+  if (folds_case_) {
+    std::unordered_map<Text, NameState> folded;
+    for (const auto& [name, state] : names_) {
+      exact_.insert(name);
+      ++folded[FoldedName(name)].Entries;
+    }
+    names_ = std::move(folded);
+  }
 }
 
-Text FolderPlan::Key(const Text& name) const { return folds_case_ ? FoldedName(name) : name; }
+const FolderPlan::NameState* FolderPlan::Find(const Text& name) const {
+  const auto found = names_.find(folds_case_ ? FoldedName(name) : name);
+  return found == names_.end() ? nullptr : &found->second;
+}
 
 int FolderPlan::Entries(const Text& name) const {
-  if (!folds_case_) return HasExactEntry(name) ? 1 : 0;
-  const auto found = folded_.find(FoldedName(name));
-  return found == folded_.end() ? 0 : found->second;
+  const NameState* state = Find(name);
+  return state == nullptr ? 0 : state->Entries;
+}
+
+bool FolderPlan::HasExactEntry(const Text& name) const {
+  return folds_case_ ? exact_.count(name) != 0 : Entries(name) != 0;
 }
 
 void FolderPlan::AddEntry(const Text& name) {
-  if (exact_.insert(name).second && folds_case_) ++folded_[FoldedName(name)];
-  taken_by_run_.insert(Key(name));
+  if (folds_case_ && !exact_.insert(name).second) return;
+  NameState& state = names_[folds_case_ ? FoldedName(name) : name];
+  ++state.Entries;
+  state.TakenByRun = true;
 }
 
 void FolderPlan::RemoveEntry(const Text& name) {
-  if (exact_.erase(name) == 0 || !folds_case_) return;
-  const auto found = folded_.find(FoldedName(name));
-  if (found != folded_.end() && --found->second == 0) folded_.erase(found);
+  if (folds_case_ && exact_.erase(name) == 0) return;
+  const auto found = names_.find(folds_case_ ? FoldedName(name) : name);
+  if (found != names_.end() && found->second.Entries > 0) --found->second.Entries;
 }
 
 bool FolderPlan::IsOwnEntry(const Text& old_name, const Text& new_name) const {
@@ -150,6 +163,12 @@ bool FolderPlan::IsOwnEntry(const Text& old_name, const Text& new_name) const {
   // is spelled exactly so, and the old entry is the only one it answers to.
   return folds_case_ && FoldedName(old_name) == FoldedName(new_name) && !HasExactEntry(new_name) &&
          Entries(new_name) == 1 && HasExactEntry(old_name);
+}
+
+RefusalReason FolderPlan::TakenReason(const Text& name) const {
+  const NameState* state = Find(name);
+  return state != nullptr && state->TakenByRun ? RefusalReason::NameTakenByEarlierFile
+                                               : RefusalReason::NameTakenByOtherFile;
 }
 
 void FolderPlan::Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const {
@@ -172,49 +191,44 @@ RefusalReason BareNameProblem(const Text& name) {
 
 }  // namespace
 
-PlannedChange FolderPlan::PlanRename(const Text& OldName, const Text& NewName) {
-  PlannedChange change;
-  change.OldName = OldName;
-  change.NewName = NewName;
+void FolderPlan::PlanRename(PlannedChange* change) {
+  const Text& OldName = change->OldName;
+  const Text& NewName = change->NewName;
   // The commit pass renames only what IsRenameAllowed lets through, and
   // the rename itself refuses names the system would change or misread.
-  if (OldName == NewName) return change;
+  if (OldName == NewName) return;
   if (const RefusalReason problem = BareNameProblem(OldName); problem != RefusalReason::None) {
-    Refuse(&change, problem, true);
-    return change;
+    Refuse(change, problem, true);
+    return;
   }
   if (const RefusalReason problem = BareNameProblem(NewName); problem != RefusalReason::None) {
-    Refuse(&change, problem, false);
-    return change;
+    Refuse(change, problem, false);
+    return;
   }
   if (Entries(NewName) != 0 && !IsOwnEntry(OldName, NewName)) {
-    Refuse(&change,
-           taken_by_run_.count(Key(NewName)) != 0 ? RefusalReason::NameTakenByEarlierFile
-                                                 : RefusalReason::NameTakenByOtherFile,
-           false);
-    return change;
+    Refuse(change, TakenReason(NewName), false);
+    return;
   }
-  change.Action = PlanAction::Rename;
+  change->Action = PlanAction::Rename;
   RemoveEntry(OldName);
   AddEntry(NewName);
-  return change;
 }
 
-PlannedChange FolderPlan::PlanCopy(const Text& OldName, const Text& NewName, TaggedSource* out) {
-  PlannedChange change;
-  change.OldName = OldName;
-  change.NewName = NewName;
+void FolderPlan::PlanCopy(PlannedChange* change_out, TaggedSource* out) {
+  PlannedChange& change = *change_out;
+  const Text& OldName = change.OldName;
+  const Text& NewName = change.NewName;
   // The same steps as the commit pass: open the source and decide its cut,
   // then check the new name, then whether it is free or the source itself.
   if (!IsBareName(OldName)) {
     Refuse(&change, BareNameProblem(OldName), true);
-    return change;
+    return;
   }
   TaggedSource source;
   source.Opened = platform::OpenInputFile(OldName, &source.File);
   if (!source.Opened) {
     Refuse(&change, RefusalReason::NotReadable, true);
-    return change;
+    return;
   }
   change.Size = source.File.size;
   source.Kept = KeptRange{0, source.File.size, false};
@@ -236,10 +250,7 @@ PlannedChange FolderPlan::PlanCopy(const Text& OldName, const Text& NewName, Tag
     // The file itself: rewritten only when something is cut.
     change.Action = cuts_nothing ? PlanAction::Unchanged : PlanAction::Copy;
   } else if (Entries(NewName) != 0) {
-    Refuse(&change,
-           taken_by_run_.count(Key(NewName)) != 0 ? RefusalReason::NameTakenByEarlierFile
-                                                 : RefusalReason::NameTakenByOtherFile,
-           false);
+    Refuse(&change, TakenReason(NewName), false);
   } else {
     change.Action = cuts_nothing ? PlanAction::CopyUnchanged : PlanAction::Copy;
     AddEntry(NewName);
@@ -249,25 +260,40 @@ PlannedChange FolderPlan::PlanCopy(const Text& OldName, const Text& NewName, Tag
   } else {
     CloseTaggedSource(&source);
   }
-  return change;
 }
 
 PlannedChange FolderPlan::Next(TaggedSource* source) {
-  const Text& OldName = file_list_[next_++];
-  const Text NewName(pass_.ComputeNewNameView(OldName));
-  return options_.DeleteTag == 1 ? PlanCopy(OldName, NewName, source) : PlanRename(OldName, NewName);
+  PlannedChange change;
+  Next(&change, source);
+  return change;
+}
+
+void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
+  change->OldName = file_list_[next_++];
+  change->NewName = pass_.ComputeNewNameView(change->OldName);
+  change->Action = PlanAction::Unchanged;
+  change->Reason = RefusalReason::None;
+  change->OldNameAtFault = false;
+  change->BadCharacter = 0;
+  change->Size = 0;
+  change->Cuts.clear();
+  if (options_.DeleteTag == 1)
+    PlanCopy(change, source);
+  else
+    PlanRename(change);
 }
 
 void FolderPlan::Failed(const PlannedChange& change) {
+  // The model goes back to the folder as it was before the change, but
+  // for the new name's mark, which no longer matters once it is free.
   if (change.Action == PlanAction::Rename) {
     RemoveEntry(change.NewName);
-    taken_by_run_.erase(Key(change.NewName));
     AddEntry(change.OldName);
-    taken_by_run_.erase(Key(change.OldName));
+    names_[folds_case_ ? FoldedName(change.OldName) : change.OldName].TakenByRun = false;
   } else if ((change.Action == PlanAction::Copy || change.Action == PlanAction::CopyUnchanged) &&
-             change.OldName != change.NewName && !IsOwnEntry(change.OldName, change.NewName)) {
+             change.OldName != change.NewName && HasExactEntry(change.NewName) &&
+             !IsOwnEntry(change.OldName, change.NewName)) {
     RemoveEntry(change.NewName);
-    taken_by_run_.erase(Key(change.NewName));
   }
 }
 

@@ -99,33 +99,41 @@ class FolderPlan {
   // open in *source (when given) for the caller to write and close;
   // otherwise it is closed here.
   PlannedChange Next(TaggedSource* source = nullptr);
+  // The same into *change, whose texts keep their room from one file to the
+  // next.
+  void Next(PlannedChange* change, TaggedSource* source = nullptr);
   bool HasNext() const { return next_ < file_list_.size(); }
 
   // The change last given by Next() could not be made.
   void Failed(const PlannedChange& change);
 
  private:
-  Text Key(const Text& name) const;
-  // How many entries answer to the name.
+  // What the model knows of a name (by its key: the name, or where the
+  // file system ignores case, its folded spelling).
+  struct NameState {
+    int Entries = 0;          // entries that answer to it
+    bool TakenByRun = false;  // this run gave it, to tell it from those found
+  };
+  const NameState* Find(const Text& name) const;
   int Entries(const Text& name) const;
-  bool HasExactEntry(const Text& name) const { return exact_.count(name) != 0; }
+  bool HasExactEntry(const Text& name) const;
   void AddEntry(const Text& name);
   void RemoveEntry(const Text& name);
   // Whether new_name is another spelling of old_name's own entry.
   bool IsOwnEntry(const Text& old_name, const Text& new_name) const;
+  RefusalReason TakenReason(const Text& name) const;
   void Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const;
-  PlannedChange PlanRename(const Text& OldName, const Text& NewName);
-  PlannedChange PlanCopy(const Text& OldName, const Text& NewName, TaggedSource* source);
+  void PlanRename(PlannedChange* change);
+  void PlanCopy(PlannedChange* change, TaggedSource* source);
 
   RenameOptions options_;
   NamePass pass_;
   std::vector<Text> file_list_;
   std::size_t next_ = 0;
   bool folds_case_ = false;
+  std::unordered_map<Text, NameState> names_;
+  // Where the file system ignores case: the exact spellings of the entries.
   std::unordered_set<Text> exact_;
-  std::unordered_map<Text, int> folded_;
-  // Names this run gave (by key), to tell them from those found.
-  std::unordered_set<Text> taken_by_run_;
 };
 
 }  // namespace mp3tidy
