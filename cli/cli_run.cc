@@ -173,11 +173,14 @@ class PlanRun {
         trouble_ = true;
         continue;
       }
-      DoFolder(folder.Shown, folder.Absolute);
-      std::vector<platform::Subfolder> subfolders = platform::ListSubfolders(folder.Absolute);
+      // The folder's own scan names its subfolders.
+      const std::vector<std::string> subfolders = DoFolder(folder.Shown, folder.Absolute);
       for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
-        if (it->Volume != volume && !options_.CrossFilesystems) continue;
-        stack.push_back({platform::JoinPath(folder.Shown, it->Name), platform::JoinPath(folder.Absolute, it->Name)});
+        const std::string path = platform::JoinPath(folder.Absolute, *it);
+        std::uint64_t its_volume = 0;
+        if (!platform::FolderVolume(path, &its_volume)) continue;
+        if (its_volume != volume && !options_.CrossFilesystems) continue;
+        stack.push_back({platform::JoinPath(folder.Shown, *it), path});
       }
     }
   }
@@ -199,7 +202,9 @@ class PlanRun {
     return true;
   }
 
-  void DoFolder(const std::string& shown, const std::string& absolute) {
+  // Plans and, with --apply, makes the changes of the current folder;
+  // returns its subfolders.
+  std::vector<std::string> DoFolder(const std::string& shown, const std::string& absolute) {
     FolderPlan plan(options_.Rename);
     plan.Start();
     progress_.StartFolder(plan.FileList().size());
@@ -238,10 +243,11 @@ class PlanRun {
       if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ValidUtf8(shown) + ":\n");
       out_.Add(TextLines(lines, !options_.Apply));
     }
-    if (platform::IsTerminal(kOut)) {
+    if (stdout_is_terminal_) {
       progress_.Clear();
       out_.Flush();
     }
+    return plan.Subfolders();
   }
 
   // Makes one planned change, recorded first in the journal.
@@ -275,6 +281,7 @@ class PlanRun {
   }
 
   const CliOptions& options_;
+  const bool stdout_is_terminal_ = platform::IsTerminal(kOut);
   Output out_;
   Progress progress_;
   Counts counts_;

@@ -98,6 +98,7 @@ FolderPlan::FolderPlan(const RenameOptions& options) : options_(options), pass_(
 
 void FolderPlan::Start() {
   file_list_.clear();
+  subfolders_.clear();
   next_ = 0;
   names_.clear();
   exact_.clear();
@@ -105,11 +106,13 @@ void FolderPlan::Start() {
 
   // One walk over the folder gives both the list and every other name.
   SmallestNames smallest(kFileListCapacity);
-  platform::ScanFolderEntries([&](const std::string& name, bool listed) {
-    if (listed) smallest.Offer(name);
+  platform::ScanFolderEntries([&](const std::string& name, platform::EntryKind kind, const std::string& native) {
+    if (kind == platform::EntryKind::Listed) smallest.Offer(name);
+    if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
     names_[name].Entries = 1;
   });
   file_list_ = smallest.Sorted();
+  std::sort(subfolders_.begin(), subfolders_.end());
 
   // Whether the file system ignores case: a listed name asked for in its
   // other case, where no entry is spelled so, still answers.

@@ -93,6 +93,9 @@ class FolderPlan {
   // whether the file system ignores case.
   void Start();
   const std::vector<Text>& FileList() const { return file_list_; }
+  // The folder's subfolders (no links, none hidden) as the system spells
+  // their names, in byte order.
+  const std::vector<std::string>& Subfolders() const { return subfolders_; }
   bool FoldsCase() const { return folds_case_; }
 
   // The change for the next file of the list. For copies the source stays
@@ -129,6 +132,7 @@ class FolderPlan {
   RenameOptions options_;
   NamePass pass_;
   std::vector<Text> file_list_;
+  std::vector<std::string> subfolders_;
   std::size_t next_ = 0;
   bool folds_case_ = false;
   std::unordered_map<Text, NameState> names_;

@@ -38,14 +38,6 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // not followed).
 bool FolderVolume(const std::string& path, std::uint64_t* volume);
 
-// The subfolders of a folder in byte order of their names: no links or
-// junctions, no hidden folders. Each with its volume.
-struct Subfolder {
-  std::string Name;
-  std::uint64_t Volume = 0;
-};
-std::vector<Subfolder> ListSubfolders(const std::string& path);
-
 // The folder for the program's journals ($XDG_STATE_HOME/mp3tidy,
 // ~/.local/state/mp3tidy, %LOCALAPPDATA%\mp3tidy), created when missing;
 // "" when there is none.

@@ -15,10 +15,16 @@ namespace platform {
 // be listed yields no name.
 void ScanMp3Names(const std::function<void(const std::string& name)>& visit);
 
-// Calls visit for every entry of the current directory but "." and "..",
-// of any kind, with whether ScanMp3Names lists it. A name may come twice
-// (Windows asks the folder twice).
-void ScanFolderEntries(const std::function<void(const std::string& name, bool listed)>& visit);
+// The entries of the current directory but "." and "..", of any kind: its
+// name (Windows-1252), its kind and, for folders, the name as the system
+// spells it (bytes on Linux, UTF-8 on Windows), so that it can be entered.
+enum class EntryKind {
+  Listed,  // a file that ScanMp3Names lists
+  Folder,  // a folder that is no link and not hidden
+  Other,
+};
+void ScanFolderEntries(
+    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit);
 
 // Whether an entry of the current directory answers to the name, as the
 // file system looks names up (links not followed).

@@ -53,23 +53,6 @@ bool FolderVolume(const std::string& path, std::uint64_t* volume) {
   return true;
 }
 
-std::vector<Subfolder> ListSubfolders(const std::string& path) {
-  std::vector<Subfolder> folders;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return folders;
-  const int dir_fd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;  // ".", ".." and hidden folders
-    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
-    struct stat st;
-    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
-    folders.push_back({entry->d_name, static_cast<std::uint64_t>(st.st_dev)});
-  }
-  closedir(dir);
-  std::sort(folders.begin(), folders.end(), [](const Subfolder& a, const Subfolder& b) { return a.Name < b.Name; });
-  return folders;
-}
-
 namespace {
 
 bool MakeFolders(const std::string& path) {

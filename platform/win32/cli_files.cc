@@ -78,27 +78,6 @@ bool FolderVolume(const std::string& path, std::uint64_t* volume) {
   return true;
 }
 
-std::vector<Subfolder> ListSubfolders(const std::string& path) {
-  std::vector<Subfolder> folders;
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(Utf8ToWide(JoinPath(path, "*")).c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return folders;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name.empty() || name[0] == L'.') continue;
-    // Links and junctions are reparse points: never followed.
-    constexpr DWORD kSkipped = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (entry.dwFileAttributes & kSkipped) != 0)
-      continue;
-    const std::string utf8 = WideToUtf8(name.c_str());
-    std::uint64_t volume = 0;
-    if (FolderVolume(JoinPath(path, utf8), &volume)) folders.push_back({utf8, volume});
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
-  std::sort(folders.begin(), folders.end(), [](const Subfolder& a, const Subfolder& b) { return a.Name < b.Name; });
-  return folders;
-}
-
 std::string StateFolder() {
   std::wstring base;
   if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && local[0] != 0) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/utf8_wide.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
@@ -41,16 +42,26 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
   FindClose(search);
 }
 
-void ScanFolderEntries(const std::function<void(const std::string& name, bool listed)>& visit) {
+void ScanFolderEntries(
+    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit) {
   // Listing is decided by the long name and the attributes alone, so one
   // search for every entry tells what the "*.mp3" search lists.
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(L"*", &entry);
   if (search == INVALID_HANDLE_VALUE) return;
+  const std::string no_native;
+  constexpr DWORD kNoFolder = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
   do {
     const std::wstring name = entry.cFileName;
     if (name == L"." || name == L"..") continue;
-    visit(NarrowText(name), IsListed(entry));
+    if (IsListed(entry)) {
+      visit(NarrowText(name), EntryKind::Listed, no_native);
+    } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+               (entry.dwFileAttributes & kNoFolder) == 0 && name[0] != L'.') {
+      visit(NarrowText(name), EntryKind::Folder, WideToUtf8(name.c_str()));
+    } else {
+      visit(NarrowText(name), EntryKind::Other, no_native);
+    }
   } while (FindNextFileW(search, &entry));
   FindClose(search);
 }
