@@ -31,6 +31,11 @@ class Output {
   ~Output() { Flush(); }
   void Add(const std::string& text) {
     buffer_ += text;
+    Written();
+  }
+  // Appending straight into the buffer, then Written().
+  std::string* Buffer() { return &buffer_; }
+  void Written() {
     if (buffer_.size() >= kOutputPiece) Flush();
   }
   void Flush() {
@@ -208,40 +213,44 @@ class PlanRun {
     FolderPlan plan(options_.Rename);
     plan.Start();
     progress_.StartFolder(plan.FileList().size());
-    std::vector<ReportLine> lines;
+    const std::string json_folder = options_.Json ? JsonFolder(shown) : std::string();
+    table_.Clear();
     bool folder_recorded = false;
+    const bool copies = options_.Rename.DeleteTag == 1;
     while (plan.HasNext()) {
       TaggedSource source;
-      const bool copies = options_.Rename.DeleteTag == 1;
-      PlannedChange change = plan.Next(options_.Apply && copies ? &source : nullptr);
-      ReportLine line = LineOfChange(shown, change);
-      if (options_.Apply && change.Action != PlanAction::Unchanged && change.Action != PlanAction::Refused) {
+      plan.Next(&change_, options_.Apply && copies ? &source : nullptr);
+      DescribeChange(change_, &line_);
+      if (options_.Apply && change_.Action != PlanAction::Unchanged && change_.Action != PlanAction::Refused) {
         if (!journal_failed_ && OpenJournal() && !folder_recorded) folder_recorded = journal_->BeginFolder(absolute);
         if (journal_failed_ || !journal_->Ok()) {
           // Without a record no change is made.
           journal_failed_ = true;
-          line.Action = "failed";
-          line.Reason = "no-journal";
-          line.Detail = "kein Journal";
-        } else if (!Apply(change, &source)) {
-          plan.Failed(change);
-          line.Action = "failed";
-          line.Reason = "failed";
-          line.Detail = "vom System verweigert oder Schreibfehler; die Datei bleibt, wie sie war";
+          line_.Action = "failed";
+          line_.Reason = "no-journal";
+          line_.Detail = "kein Journal";
+        } else if (!Apply(change_, &source)) {
+          plan.Failed(change_);
+          line_.Action = "failed";
+          line_.Reason = "failed";
+          line_.Detail = "vom System verweigert oder Schreibfehler; die Datei bleibt, wie sie war";
         }
       }
       if (source.Opened) CloseTaggedSource(&source);
-      Count(line.Action);
-      progress_.Step(change.Action == PlanAction::Copy || change.Action == PlanAction::CopyUnchanged ? change.Size
-                                                                                                       : 0);
-      if (options_.Json)
-        out_.Add(JsonLine(line));
-      else
-        lines.push_back(std::move(line));
+      Count(line_.Action);
+      progress_.Step(change_.Action == PlanAction::Copy || change_.Action == PlanAction::CopyUnchanged ? change_.Size
+                                                                                                         : 0);
+      if (options_.Json) {
+        AppendJsonLine(out_.Buffer(), json_folder, change_.OldName, change_.NewName, line_, change_.Cuts);
+        out_.Written();
+      } else {
+        table_.Add(ActionWord(line_.Action, !options_.Apply), change_.OldName, change_.NewName, line_);
+      }
     }
-    if (!options_.Json && !lines.empty()) {
+    if (!table_.Empty()) {
       if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ValidUtf8(shown) + ":\n");
-      out_.Add(TextLines(lines, !options_.Apply));
+      table_.AppendTo(out_.Buffer());
+      out_.Written();
     }
     if (stdout_is_terminal_) {
       progress_.Clear();
@@ -272,7 +281,7 @@ class PlanRun {
     return false;
   }
 
-  void Count(const std::string& action) {
+  void Count(std::string_view action) {
     if (action == "rename") ++counts_.Renamed;
     if (action == "copy") ++counts_.Copied;
     if (action == "refused") ++counts_.Refused;
@@ -283,6 +292,10 @@ class PlanRun {
   const CliOptions& options_;
   const bool stdout_is_terminal_ = platform::IsTerminal(kOut);
   Output out_;
+  // Reused from one file and folder to the next.
+  PlannedChange change_;
+  ReportLine line_;
+  TextTable table_;
   Progress progress_;
   Counts counts_;
   std::unique_ptr<JournalWriter> journal_;
@@ -319,15 +332,15 @@ int RunUndo(const CliOptions& options) {
   Output out;
   std::size_t undone = 0, kept = 0, nothing = 0;
   std::string folder_entered;
-  std::vector<ReportLine> lines;
+  TextTable table;
+  const std::vector<CutBlock> no_cuts;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     const JournalEntry& entry = *it;
     ReportLine line;
-    line.Folder = entry.Folder;
     // Undoing goes from the new name back to the old one.
-    line.OldName = entry.NewName;
-    line.NewName = entry.OldName;
-    const auto keep = [&](const std::string& reason, const std::string& detail) {
+    Text from = entry.NewName;
+    Text to = entry.OldName;
+    const auto keep = [&](const char* reason, const std::string& detail) {
       line.Action = "kept";
       line.Reason = reason;
       line.Detail = detail;
@@ -374,7 +387,7 @@ int RunUndo(const CliOptions& options) {
           ++kept;
         }
       } else {
-        line.NewName.clear();
+        to.clear();
         if (!SameStamp(now, entry.Result)) {
           keep("changed", "nicht mehr die Kopie des Journals (umbenannt, geändert oder ersetzt)");
           ++kept;
@@ -390,12 +403,14 @@ int RunUndo(const CliOptions& options) {
         }
       }
     }
-    if (options.Json)
-      out.Add(JsonLine(line));
-    else
-      lines.push_back(line);
+    if (options.Json) {
+      AppendJsonLine(out.Buffer(), JsonFolder(entry.Folder), from, to, line, no_cuts);
+      out.Written();
+    } else {
+      table.Add(ActionWord(line.Action, dry_run), from, to, line);
+    }
   }
-  if (!options.Json) out.Add(TextLines(lines, dry_run));
+  table.AppendTo(out.Buffer());
   out.Flush();
   std::string summary = (dry_run ? "Probelauf, nichts geändert: " + std::to_string(undone) + " zurückzunehmen, "
                                  : std::to_string(undone) + " zurückgenommen, ") +

@@ -8,7 +8,7 @@
 namespace mp3tidy {
 namespace {
 
-std::string CutName(CutKind kind) {
+const char* CutName(CutKind kind) {
   switch (kind) {
     case CutKind::Leading: return "leading";
     case CutKind::Ape: return "apev2";
@@ -20,7 +20,7 @@ std::string CutName(CutKind kind) {
   return "?";
 }
 
-std::string CutGerman(CutKind kind) {
+const char* CutGerman(CutKind kind) {
   switch (kind) {
     case CutKind::Leading: return "vorn";
     case CutKind::Ape: return "APEv2";
@@ -43,25 +43,58 @@ std::string GroupedNumber(std::int64_t value) {
   return grouped;
 }
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
+// Appends UTF-8 text as the inside of a JSON string.
+void AppendJsonEscaped(std::string* out, std::string_view utf8) {
   for (const char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
+      *out += '\\';
+      *out += c;
     } else if (byte < 0x20) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+      *out += escaped;
     } else {
-      out += c;
+      *out += c;
     }
   }
-  return out + "\"";
+}
+
+// Appends a Windows-1252 text as a JSON string.
+void AppendJsonName(std::string* out, std::string_view cp1252) {
+  *out += '"';
+  for (std::size_t i = 0; i < cp1252.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1252[i]);
+    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+      *out += cp1252[i];
+    } else if (byte >= 0x80) {
+      AppendUtf8(out, cp1252.substr(i, 1));
+    } else {
+      AppendJsonEscaped(out, cp1252.substr(i, 1));
+    }
+  }
+  *out += '"';
 }
 
 }  // namespace
+
+void AppendUtf8(std::string* out, std::string_view cp1252) {
+  for (const char c : cp1252) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      *out += c;
+      continue;
+    }
+    const char32_t code = platform::Cp1252ToCodePoint(byte);
+    if (code < 0x800) {
+      *out += static_cast<char>(0xC0 | (code >> 6));
+    } else {
+      *out += static_cast<char>(0xE0 | (code >> 12));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
 
 std::string ValidUtf8(const std::string& text) {
   std::string out;
@@ -84,80 +117,81 @@ std::string ValidUtf8(const std::string& text) {
   return out;
 }
 
-std::size_t DisplayWidth(const std::string& utf8) {
+std::size_t DisplayWidth(std::string_view utf8) {
   std::size_t width = 0;
   for (const char c : utf8)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
   return width;
 }
 
-ReportLine LineOfChange(const std::string& folder, const PlannedChange& change) {
-  ReportLine line;
-  line.Folder = folder;
-  line.OldName = change.OldName;
-  line.NewName = change.NewName;
-  const std::string which = change.OldNameAtFault ? "alter" : "neuer";
+void DescribeChange(const PlannedChange& change, ReportLine* line) {
+  line->Reason = "";
+  line->Detail.clear();
+  line->ShowCuts = false;
+  const char* which = change.OldNameAtFault ? "alter" : "neuer";
   switch (change.Action) {
     case PlanAction::Unchanged:
-      line.Action = "unchanged";
-      break;
+      line->Action = "unchanged";
+      return;
     case PlanAction::Rename:
-      line.Action = "rename";
-      break;
+      line->Action = "rename";
+      return;
     case PlanAction::Copy:
-    case PlanAction::CopyUnchanged: {
-      line.Action = "copy";
-      line.ShowCuts = true;
-      line.Cuts = change.Cuts;
+    case PlanAction::CopyUnchanged:
+      line->Action = "copy";
+      line->ShowCuts = true;
       if (change.Cuts.empty()) {
-        line.Detail = "ganze Datei, nichts abzuschneiden";
-      } else {
-        line.Detail = change.OldName == change.NewName ? "neu geschrieben ohne " : "ohne ";
-        for (std::size_t i = 0; i < change.Cuts.size(); ++i) {
-          if (i > 0) line.Detail += ", ";
-          line.Detail += CutGerman(change.Cuts[i].Kind) + " " + GroupedNumber(change.Cuts[i].Size) + " B";
-        }
+        line->Detail = "ganze Datei, nichts abzuschneiden";
+        return;
       }
-      break;
-    }
+      line->Detail = change.OldName == change.NewName ? "neu geschrieben ohne " : "ohne ";
+      for (std::size_t i = 0; i < change.Cuts.size(); ++i) {
+        if (i > 0) line->Detail += ", ";
+        line->Detail += CutGerman(change.Cuts[i].Kind);
+        line->Detail += ' ';
+        line->Detail += GroupedNumber(change.Cuts[i].Size);
+        line->Detail += " B";
+      }
+      return;
     case PlanAction::Refused:
-      line.Action = "refused";
-      switch (change.Reason) {
-        case RefusalReason::NameTakenByOtherFile:
-          line.Reason = "name-taken";
-          line.Detail = "eine andere Datei hat schon den neuen Namen";
-          break;
-        case RefusalReason::NameTakenByEarlierFile:
-          line.Reason = "name-taken-by-earlier-file";
-          line.Detail = "eine frühere Datei dieses Laufs bekommt den neuen Namen";
-          break;
-        case RefusalReason::NameTooLong:
-          line.Reason = "name-too-long";
-          line.Detail = which + " Name länger als 127 Zeichen";
-          break;
-        case RefusalReason::InvalidName:
-          line.Reason = "invalid-name";
-          if (change.BadCharacter != 0 && static_cast<unsigned char>(change.BadCharacter) >= 0x20)
-            line.Detail = which + " Name mit unzulässigem Zeichen \"" +
-                          platform::Cp1252ToUtf8(std::string(1, change.BadCharacter)) + "\"";
-          else if (change.BadCharacter != 0)
-            line.Detail = which + " Name mit Steuerzeichen " + std::to_string(change.BadCharacter);
-          else
-            line.Detail = which + " Name für dieses System unzulässig";
-          break;
-        case RefusalReason::NotReadable:
-          line.Reason = "not-readable";
-          line.Detail = "Datei nicht lesbar";
-          break;
-        case RefusalReason::None:
-          break;
-      }
+      line->Action = "refused";
       break;
   }
-  return line;
+  switch (change.Reason) {
+    case RefusalReason::NameTakenByOtherFile:
+      line->Reason = "name-taken";
+      line->Detail = "eine andere Datei hat schon den neuen Namen";
+      break;
+    case RefusalReason::NameTakenByEarlierFile:
+      line->Reason = "name-taken-by-earlier-file";
+      line->Detail = "eine frühere Datei dieses Laufs bekommt den neuen Namen";
+      break;
+    case RefusalReason::NameTooLong:
+      line->Reason = "name-too-long";
+      line->Detail = std::string(which) + " Name länger als 127 Zeichen";
+      break;
+    case RefusalReason::InvalidName:
+      line->Reason = "invalid-name";
+      if (change.BadCharacter != 0 && static_cast<unsigned char>(change.BadCharacter) >= 0x20) {
+        line->Detail = std::string(which) + " Name mit unzulässigem Zeichen \"";
+        AppendUtf8(&line->Detail, std::string_view(&change.BadCharacter, 1));
+        line->Detail += '"';
+      } else if (change.BadCharacter != 0) {
+        line->Detail = std::string(which) + " Name mit Steuerzeichen " + std::to_string(change.BadCharacter);
+      } else {
+        line->Detail = std::string(which) + " Name für dieses System unzulässig";
+      }
+      break;
+    case RefusalReason::NotReadable:
+      line->Reason = "not-readable";
+      line->Detail = "Datei nicht lesbar";
+      break;
+    case RefusalReason::None:
+      break;
+  }
 }
 
-std::string ActionWord(const std::string& action, bool dry_run) {
+const char* ActionWord(std::string_view action, bool dry_run) {
   if (action == "unchanged") return "unverändert";
   if (action == "rename") return dry_run ? "umbenennen" : "umbenannt";
   if (action == "copy") return dry_run ? "kopieren" : "kopiert";
@@ -165,48 +199,87 @@ std::string ActionWord(const std::string& action, bool dry_run) {
   if (action == "failed") return "fehlgeschlagen";
   if (action == "delete") return dry_run ? "löschen" : "gelöscht";
   if (action == "kept") return "bleibt";
-  return action;
+  return "?";
 }
 
-std::string JsonLine(const ReportLine& line) {
-  std::string out = "{\"folder\":" + JsonString(ValidUtf8(line.Folder)) +
-                    ",\"old\":" + JsonString(platform::Cp1252ToUtf8(line.OldName)) +
-                    ",\"new\":" + JsonString(platform::Cp1252ToUtf8(line.NewName)) +
-                    ",\"action\":" + JsonString(line.Action) + ",\"reason\":" + JsonString(line.Reason);
-  if (line.ShowCuts) {
-    out += ",\"cut\":[";
-    for (std::size_t i = 0; i < line.Cuts.size(); ++i) {
-      if (i > 0) out += ",";
-      out += "{\"block\":\"" + CutName(line.Cuts[i].Kind) + "\",\"bytes\":" + std::to_string(line.Cuts[i].Size) + "}";
-    }
-    out += "]";
-  }
-  if (!line.Detail.empty()) out += ",\"detail\":" + JsonString(line.Detail);
-  return out + "}\n";
-}
-
-std::string TextLines(const std::vector<ReportLine>& lines, bool dry_run) {
-  std::size_t action_width = 0, old_width = 0;
-  std::vector<std::string> olds, news, actions;
-  for (const ReportLine& line : lines) {
-    actions.push_back(ActionWord(line.Action, dry_run));
-    olds.push_back(platform::Cp1252ToUtf8(line.OldName));
-    news.push_back(platform::Cp1252ToUtf8(line.NewName));
-    action_width = std::max(action_width, DisplayWidth(actions.back()));
-    old_width = std::max(old_width, DisplayWidth(olds.back()));
-  }
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    out += actions[i] + std::string(action_width - DisplayWidth(actions[i]) + 2, ' ');
-    out += olds[i];
-    if (lines[i].Action != "unchanged" || !lines[i].Detail.empty()) {
-      out += std::string(old_width - DisplayWidth(olds[i]) + 2, ' ');
-      out += "-> " + news[i];
-      if (!lines[i].Detail.empty()) out += "  (" + lines[i].Detail + ")";
-    }
-    out += "\n";
-  }
+std::string JsonFolder(const std::string& folder) {
+  std::string out = "\"";
+  AppendJsonEscaped(&out, ValidUtf8(folder));
+  out += '"';
   return out;
+}
+
+void AppendJsonLine(std::string* out, std::string_view json_folder, std::string_view old_name,
+                    std::string_view new_name, const ReportLine& line, const std::vector<CutBlock>& cuts) {
+  *out += "{\"folder\":";
+  *out += json_folder;
+  *out += ",\"old\":";
+  AppendJsonName(out, old_name);
+  *out += ",\"new\":";
+  AppendJsonName(out, new_name);
+  *out += ",\"action\":\"";
+  *out += line.Action;
+  *out += "\",\"reason\":\"";
+  *out += line.Reason;
+  *out += '"';
+  if (line.ShowCuts) {
+    *out += ",\"cut\":[";
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      if (i > 0) *out += ',';
+      *out += "{\"block\":\"";
+      *out += CutName(cuts[i].Kind);
+      *out += "\",\"bytes\":";
+      *out += std::to_string(cuts[i].Size);
+      *out += '}';
+    }
+    *out += ']';
+  }
+  if (!line.Detail.empty()) {
+    *out += ",\"detail\":\"";
+    AppendJsonEscaped(out, line.Detail);
+    *out += '"';
+  }
+  *out += "}\n";
+}
+
+void TextTable::Add(const char* word, std::string_view old_name, std::string_view new_name,
+                    const ReportLine& line) {
+  if (used_ == rows_.size()) rows_.emplace_back();
+  Row& row = rows_[used_++];
+  row.Word = word;
+  row.WordWidth = DisplayWidth(word);
+  row.Old.clear();
+  AppendUtf8(&row.Old, old_name);
+  row.OldWidth = DisplayWidth(row.Old);
+  row.New.clear();
+  AppendUtf8(&row.New, new_name);
+  row.Detail = line.Detail;
+  row.ShowNew = std::string_view(line.Action) != "unchanged" || !line.Detail.empty();
+}
+
+void TextTable::AppendTo(std::string* out) const {
+  std::size_t word_width = 0, old_width = 0;
+  for (std::size_t i = 0; i < used_; ++i) {
+    word_width = std::max(word_width, rows_[i].WordWidth);
+    old_width = std::max(old_width, rows_[i].OldWidth);
+  }
+  for (std::size_t i = 0; i < used_; ++i) {
+    const Row& row = rows_[i];
+    *out += row.Word;
+    out->append(word_width - row.WordWidth + 2, ' ');
+    *out += row.Old;
+    if (row.ShowNew) {
+      out->append(old_width - row.OldWidth + 2, ' ');
+      *out += "-> ";
+      *out += row.New;
+      if (!row.Detail.empty()) {
+        *out += "  (";
+        *out += row.Detail;
+        *out += ')';
+      }
+    }
+    *out += '\n';
+  }
 }
 
 }  // namespace mp3tidy
