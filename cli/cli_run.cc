@@ -269,8 +269,9 @@ class PlanRun {
       journal_->ChangeFailed(number);
       return false;
     }
-    const bool in_place = platform::StampOfFile(change.NewName).Identity ==
-                          platform::StampOfFile(change.OldName).Identity;
+    // The new name is the source itself: the file is rewritten in place.
+    const platform::FileStamp target = platform::StampOfFile(change.NewName);
+    const bool in_place = target.Found && target.Identity == platform::StampOfFile(change.OldName).Identity;
     const std::int64_t number =
         in_place ? journal_->WillRewrite(change.OldName) : journal_->WillCopy(change.OldName, change.NewName);
     if (WriteTagFreeCopy(*source, change.NewName) == CopyOutcome::Written) {

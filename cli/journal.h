@@ -68,7 +68,7 @@ class JournalWriter {
   platform::AppendFile file_;
   std::string path_;
   std::int64_t next_ = 1;
-  std::int64_t since_sync_ = 0;
+  double last_sync_ = 0;
   bool ok_ = true;
 };
 
