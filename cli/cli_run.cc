@@ -341,6 +341,18 @@ int RunUndo(const CliOptions& options) {
     // Undoing goes from the new name back to the old one.
     Text from = entry.NewName;
     Text to = entry.OldName;
+    // The change taken back (or, in a dry run, found possible), or not.
+    const auto take_back = [&](bool done, const char* action) {
+      if (done) {
+        line.Action = action;
+        if (!dry_run) marks.Undone(entry.Number);
+        ++undone;
+      } else {
+        line.Action = "failed";
+        line.Reason = "failed";
+        ++kept;
+      }
+    };
     const auto keep = [&](const char* reason, const std::string& detail) {
       line.Action = "kept";
       line.Reason = reason;
@@ -378,29 +390,17 @@ int RunUndo(const CliOptions& options) {
         } else if (platform::NameExists(entry.OldName) && at_old.Identity != now.Identity) {
           keep("name-taken", "der alte Name ist inzwischen belegt");
           ++kept;
-        } else if (dry_run || platform::RenameNoReplace(entry.NewName, entry.OldName)) {
-          line.Action = "rename";
-          if (!dry_run) marks.Undone(entry.Number);
-          ++undone;
         } else {
-          line.Action = "failed";
-          line.Reason = "failed";
-          ++kept;
+          take_back(dry_run || platform::RenameNoReplace(entry.NewName, entry.OldName), "rename");
         }
       } else {
         to.clear();
         if (!SameStamp(now, entry.Result)) {
           keep("changed", "nicht mehr die Kopie des Journals (umbenannt, geändert oder ersetzt)");
           ++kept;
-        } else if (dry_run || platform::RemovePlainFile(entry.NewName)) {
-          line.Action = "delete";
-          line.Detail = "Kopie ohne Tags";
-          if (!dry_run) marks.Undone(entry.Number);
-          ++undone;
         } else {
-          line.Action = "failed";
-          line.Reason = "failed";
-          ++kept;
+          line.Detail = "Kopie ohne Tags";
+          take_back(dry_run || platform::RemovePlainFile(entry.NewName), "delete");
         }
       }
     }

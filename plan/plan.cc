@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "text/bare_name.h"
 
@@ -80,19 +81,7 @@ char RefusedCharacter(const Text& name) {
   return 0;
 }
 
-Text FoldedName(const Text& name) {
-  Text folded = name;
-  for (char& c : folded) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
-      c = static_cast<char>(byte - 0x20);
-    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
-      c = static_cast<char>(byte - 0x10);
-    else if (byte == 0xFF)
-      c = static_cast<char>(0x9F);
-  }
-  return folded;
-}
+Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
 
 FolderPlan::FolderPlan(const RenameOptions& options) : options_(options), pass_(options) {}
 
