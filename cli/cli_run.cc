@@ -22,6 +22,9 @@ constexpr int kErr = 2;
 // Output is handed to the system in pieces of this size at least, or at
 // each folder's end.
 constexpr std::size_t kOutputPiece = 64 * 1024;
+// Renames planned and announced in the journal together: one write for
+// this many renames.
+constexpr std::size_t kRenameBatch = 64;
 
 void Error(const std::string& message) { platform::WriteText(kErr, "mp3tidy-cli: " + message + "\n"); }
 
@@ -217,6 +220,7 @@ class PlanRun {
     table_.Clear();
     bool folder_recorded = false;
     const bool copies = options_.Rename.DeleteTag == 1;
+    if (options_.Apply && !copies) ApplyRenames(plan, absolute, json_folder, &folder_recorded);
     while (plan.HasNext()) {
       TaggedSource source;
       plan.Next(&change_, options_.Apply && copies ? &source : nullptr);
@@ -229,7 +233,7 @@ class PlanRun {
           line_.Action = "failed";
           line_.Reason = "no-journal";
           line_.Detail = "kein Journal";
-        } else if (!Apply(change_, &source)) {
+        } else if (!ApplyCopy(change_, &source)) {
           plan.Failed(change_);
           line_.Action = "failed";
           line_.Reason = "failed";
@@ -237,15 +241,7 @@ class PlanRun {
         }
       }
       if (source.Opened) CloseTaggedSource(&source);
-      Count(line_.Action);
-      progress_.Step(change_.Action == PlanAction::Copy || change_.Action == PlanAction::CopyUnchanged ? change_.Size
-                                                                                                         : 0);
-      if (options_.Json) {
-        AppendJsonLine(out_.Buffer(), json_folder, change_.OldName, change_.NewName, line_, change_.Cuts);
-        out_.Written();
-      } else {
-        table_.Add(ActionWord(line_.Action, !options_.Apply), change_.OldName, change_.NewName, line_);
-      }
+      Emit(change_, json_folder);
     }
     if (!table_.Empty()) {
       if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ValidUtf8(shown) + ":\n");
@@ -259,16 +255,81 @@ class PlanRun {
     return plan.Subfolders();
   }
 
-  // Makes one planned change, recorded first in the journal.
-  bool Apply(const PlannedChange& change, TaggedSource* source) {
-    if (change.Action == PlanAction::Rename) {
-      const platform::FileStamp stamp = platform::StampOfFile(change.OldName);
-      if (!stamp.Found) return false;
-      const std::int64_t number = journal_->WillRename(change.OldName, change.NewName, stamp);
-      if (platform::RenameNoReplace(change.OldName, change.NewName)) return true;
-      journal_->ChangeFailed(number);
-      return false;
+  // One file's line, counted.
+  void Emit(const PlannedChange& change, const std::string& json_folder) {
+    Count(line_.Action);
+    progress_.Step(change.Action == PlanAction::Copy || change.Action == PlanAction::CopyUnchanged ? change.Size : 0);
+    if (options_.Json) {
+      AppendJsonLine(out_.Buffer(), json_folder, change.OldName, change.NewName, line_, change.Cuts);
+      out_.Written();
+    } else {
+      table_.Add(ActionWord(line_.Action, !options_.Apply), change.OldName, change.NewName, line_);
     }
+  }
+
+  // The renames of a folder, a batch at a time: the batch is planned, its
+  // renames announced in the journal in one write, then made in order. When
+  // one fails, the changes planned after it, which assumed it, are taken
+  // back (and marked failed in the journal, being not made) and planned
+  // again, so that every file meets the folder as the window's commit pass
+  // would leave it.
+  void ApplyRenames(FolderPlan& plan, const std::string& absolute, const std::string& json_folder,
+                    bool* folder_recorded) {
+    while (plan.HasNext()) {
+      std::size_t count = 0;
+      bool any = false;
+      while (count < kRenameBatch && plan.HasNext()) {
+        if (batch_.size() == count) batch_.emplace_back();
+        Batched& next = batch_[count++];
+        plan.Next(&next.Change);
+        next.Number = 0;
+        if (next.Change.Action == PlanAction::Rename) {
+          next.Stamp = platform::StampOfFile(next.Change.OldName);
+          any = true;
+        }
+      }
+      bool recorded = false;
+      if (any && !journal_failed_ && OpenJournal()) {
+        journal_->Hold();
+        if (!*folder_recorded) *folder_recorded = journal_->BeginFolder(absolute);
+        for (std::size_t i = 0; i < count; ++i) {
+          Batched& b = batch_[i];
+          if (b.Change.Action == PlanAction::Rename && b.Stamp.Found)
+            b.Number = journal_->WillRename(b.Change.OldName, b.Change.NewName, b.Stamp);
+        }
+        journal_->Release();
+        recorded = journal_->Ok();
+        journal_failed_ = !recorded;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        Batched& b = batch_[i];
+        DescribeChange(b.Change, &line_);
+        if (b.Change.Action == PlanAction::Rename) {
+          if (!recorded) {
+            // Without a record no change is made.
+            line_.Action = "failed";
+            line_.Reason = "no-journal";
+            line_.Detail = "kein Journal";
+          } else if (b.Number == 0 || !platform::RenameNoReplace(b.Change.OldName, b.Change.NewName)) {
+            if (b.Number != 0) journal_->ChangeFailed(b.Number);
+            for (std::size_t j = count - 1; j > i; --j) {
+              plan.Rewind(batch_[j].Change);
+              if (batch_[j].Number != 0) journal_->ChangeFailed(batch_[j].Number);
+            }
+            count = i + 1;
+            plan.Failed(b.Change);
+            line_.Action = "failed";
+            line_.Reason = "failed";
+            line_.Detail = "vom System verweigert; die Datei bleibt, wie sie war";
+          }
+        }
+        Emit(b.Change, json_folder);
+      }
+    }
+  }
+
+  // Writes one planned copy, recorded first in the journal.
+  bool ApplyCopy(const PlannedChange& change, TaggedSource* source) {
     // The new name is the source itself: the file is rewritten in place.
     const platform::FileStamp target = platform::StampOfFile(change.NewName);
     const bool in_place = target.Found && target.Identity == platform::StampOfFile(change.OldName).Identity;
@@ -294,6 +355,12 @@ class PlanRun {
   const bool stdout_is_terminal_ = platform::IsTerminal(kOut);
   Output out_;
   // Reused from one file and folder to the next.
+  struct Batched {
+    PlannedChange Change;
+    platform::FileStamp Stamp;
+    std::int64_t Number = 0;  // in the journal; 0 when not announced
+  };
+  std::vector<Batched> batch_;
   PlannedChange change_;
   ReportLine line_;
   TextTable table_;

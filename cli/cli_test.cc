@@ -165,6 +165,29 @@ TEST_F(CliTest, UndoOfAPartlyFailedRunTakesBackWhatWasDone) {
   EXPECT_EQ(ReadFolder(), before);
 }
 
+TEST_F(CliTest, AFailedRenameIsNoLongerCountedOnByTheFilesAfterIt) {
+  // "a B.mp3" is to become "B.mP3", freeing its name for "xa B.mp3".
+  WriteFile("a B.mp3", "one");
+  WriteFile("xa B.mp3", "two");
+  static int renames = 0;
+  renames = 0;
+  platform::SetFileFaultHook([](const char* call) {
+    const std::string name = call;
+    return (name == "renameat2" || name == "SetFileInformationByHandle") && ++renames == 1
+               ? platform::FileFault::AccessDenied
+               : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--json", "--no-mp", "--delete-count", "1"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_EQ(applied.out,
+            "{\"folder\":\".\",\"old\":\"a B.mp3\",\"new\":\"B.mP3\",\"action\":\"failed\",\"reason\":\"failed\","
+            "\"detail\":\"vom System verweigert; die Datei bleibt, wie sie war\"}\n"
+            "{\"folder\":\".\",\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\",\"reason\":\"name-taken\","
+            "\"detail\":\"eine andere Datei hat schon den neuen Namen\"}\n");
+  EXPECT_EQ(ReadFolder(), (Folder{{"a B.mp3", "one"}, {"xa B.mp3", "two"}}));
+}
+
 TEST_F(CliTest, UndoOfAJournalCutOffByACrashTakesBackWhatItRecords) {
   WriteFile("abc - def.mp3", "one");
   WriteFile("ghi - jkl.mp3", "two");

@@ -112,7 +112,20 @@ bool JournalWriter::Continue(const std::string& path) {
 
 void JournalWriter::Record(const std::string& line) {
   if (!file_.IsOpen()) return;
+  if (held_) {
+    pending_ += line;
+    pending_ += '\n';
+    return;
+  }
   ok_ = file_.Write(line + "\n") && ok_;
+  if (platform::MonotonicSeconds() - last_sync_ >= kSecondsPerSync) Sync();
+}
+
+void JournalWriter::Release() {
+  held_ = false;
+  if (pending_.empty() || !file_.IsOpen()) return;
+  ok_ = file_.Write(pending_) && ok_;
+  pending_.clear();
   if (platform::MonotonicSeconds() - last_sync_ >= kSecondsPerSync) Sync();
 }
 

@@ -58,6 +58,10 @@ class JournalWriter {
   void Copied(std::int64_t number, const platform::FileStamp& stamp);
   void ChangeFailed(std::int64_t number);
   void Undone(std::int64_t number);
+  // Between Hold() and Release() records are gathered and then handed to
+  // the system in one write, before any change they announce is made.
+  void Hold() { held_ = true; }
+  void Release();
   // Puts what was written on the disk.
   void Sync();
   bool Ok() const { return ok_; }
@@ -70,6 +74,8 @@ class JournalWriter {
   std::int64_t next_ = 1;
   double last_sync_ = 0;
   bool ok_ = true;
+  bool held_ = false;
+  std::string pending_;
 };
 
 // Reads a journal; a last line cut off (a crash while writing it) is

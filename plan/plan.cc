@@ -275,6 +275,11 @@ void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
     PlanRename(change);
 }
 
+void FolderPlan::Rewind(const PlannedChange& change) {
+  Failed(change);
+  --next_;
+}
+
 void FolderPlan::Failed(const PlannedChange& change) {
   // The model goes back to the folder as it was before the change, but
   // for the new name's mark, which no longer matters once it is free.

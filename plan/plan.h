@@ -109,6 +109,10 @@ class FolderPlan {
 
   // The change last given by Next() could not be made.
   void Failed(const PlannedChange& change);
+  // Takes back the change last given by Next(), not made yet, so that the
+  // next Next() plans its file again. Changes planned ahead of the one
+  // being made are taken back last first when that one fails.
+  void Rewind(const PlannedChange& change);
 
  private:
   // What the model knows of a name (by its key: the name, or where the
