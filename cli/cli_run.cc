@@ -123,6 +123,11 @@ class PlanRun {
 
   int Run() {
     const std::string start = platform::CurrentFolderPath();
+    // The journal is made at the first change, in whatever folder that is:
+    // a path given relative to where the program started is made absolute.
+    journal_path_ = options_.Journal;
+    if (!journal_path_.empty() && !platform::IsAbsolutePath(journal_path_))
+      journal_path_ = platform::JoinPath(start, journal_path_);
     // Every folder is checked before anything is done.
     for (const std::string& folder : options_.Folders) {
       if (platform::KindOfPath(folder) != platform::PathKind::Folder) {
@@ -196,7 +201,7 @@ class PlanRun {
   bool OpenJournal() {
     if (journal_) return journal_->Ok();
     journal_ = std::make_unique<JournalWriter>();
-    std::string path = options_.Journal;
+    std::string path = journal_path_;
     if (path.empty()) {
       const std::string state = platform::StateFolder();
       if (!state.empty()) path = NewJournalPath(state);
@@ -367,6 +372,7 @@ class PlanRun {
   Progress progress_;
   Counts counts_;
   std::unique_ptr<JournalWriter> journal_;
+  std::string journal_path_;
   bool journal_failed_ = false;
   bool trouble_ = false;
 };

@@ -188,6 +188,17 @@ TEST_F(CliTest, AFailedRenameIsNoLongerCountedOnByTheFilesAfterIt) {
   EXPECT_EQ(ReadFolder(), (Folder{{"a B.mp3", "one"}, {"xa B.mp3", "two"}}));
 }
 
+TEST_F(CliTest, AJournalNamedRelativelyIsMadeWhereTheProgramStarted) {
+  fs::create_directory("album");
+  WriteFile("album/abc - def.mp3", "one");
+  const Result applied = RunCaught({"--apply", "--journal", "run.journal", "album"});
+  EXPECT_EQ(applied.status, 0) << applied.err;
+  EXPECT_TRUE(testing_support::FileExists("run.journal"));
+  EXPECT_FALSE(testing_support::FileExists("album/run.journal"));
+  EXPECT_EQ(RunCaught({"--undo", "run.journal", "--apply"}).status, 0);
+  EXPECT_EQ(ReadFile("album/abc - def.mp3"), "one");
+}
+
 TEST_F(CliTest, UndoOfAJournalCutOffByACrashTakesBackWhatItRecords) {
   WriteFile("abc - def.mp3", "one");
   WriteFile("ghi - jkl.mp3", "two");

@@ -34,6 +34,9 @@ std::string CurrentFolderPath();
 // The path of name inside folder.
 std::string JoinPath(const std::string& folder, const std::string& name);
 
+// Whether a path names its place without the current directory.
+bool IsAbsolutePath(const std::string& path);
+
 // The volume a folder lies on, and whether it is a folder at all (links
 // not followed).
 bool FolderVolume(const std::string& path, std::uint64_t* volume);
