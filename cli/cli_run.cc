@@ -403,6 +403,7 @@ int RunUndo(const CliOptions& options) {
     return kCliExitUsage;
   }
   const bool dry_run = !options.Apply;
+  const std::string start = platform::CurrentFolderPath();
   Output out;
   std::size_t undone = 0, kept = 0, nothing = 0;
   std::string folder_entered;
@@ -486,6 +487,7 @@ int RunUndo(const CliOptions& options) {
   }
   table.AppendTo(out.Buffer());
   out.Flush();
+  platform::EnterFolder(start);
   std::string summary = (dry_run ? "Probelauf, nichts geändert: " + std::to_string(undone) + " zurückzunehmen, "
                                  : std::to_string(undone) + " zurückgenommen, ") +
                         std::to_string(kept) + " bleiben, " + std::to_string(nothing) + " ohne Änderung\n";
