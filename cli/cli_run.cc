@@ -54,7 +54,7 @@ class Output {
 // Files, bytes and time left on standard error, when it is a terminal.
 class Progress {
  public:
-  explicit Progress(bool shown) : shown_(shown), start_(platform::MonotonicSeconds()) {}
+  explicit Progress(bool shown) : shown_(shown) {}
   ~Progress() { Clear(); }
   void StartFolder(std::size_t files) {
     folder_files_ = files;
@@ -64,7 +64,6 @@ class Progress {
   }
   void Step(std::int64_t bytes) {
     ++folder_done_;
-    ++files_;
     bytes_ += bytes;
     if (!shown_) return;
     const double now = platform::MonotonicSeconds();
@@ -93,10 +92,9 @@ class Progress {
  private:
   bool shown_;
   bool drawn_ = false;
-  double start_;
   double last_ = 0;
   double folder_start_ = 0;
-  std::size_t folder_files_ = 0, folder_done_ = 0, files_ = 0, folders_ = 0;
+  std::size_t folder_files_ = 0, folder_done_ = 0, folders_ = 0;
   std::int64_t bytes_ = 0;
 };
 
