@@ -64,6 +64,7 @@ class Progress {
   }
   void Step(std::int64_t bytes) {
     ++folder_done_;
+    ++files_;
     bytes_ += bytes;
     if (!shown_) return;
     const double now = platform::MonotonicSeconds();
@@ -75,11 +76,13 @@ class Progress {
     const double spent = now - folder_start_;
     const double left = part > 0 ? spent / part - spent : 0;
     char line[200];
-    std::snprintf(line, sizeof line, "\r[%s%s] %zu/%zu Dateien, Ordner %zu, %.1f MB, noch %d:%02d  ",
+    // The bar and the time left are the current folder's; the files and
+    // bytes count the whole run.
+    std::snprintf(line, sizeof line, "\r[%s%s] %zu/%zu, noch %d:%02d; bisher %zu Dateien in %zu Ordnern, %.1f MB  ",
                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
                   std::string(static_cast<std::size_t>(kBar - filled), '.').c_str(), folder_done_, folder_files_,
-                  folders_, static_cast<double>(bytes_) / 1e6, static_cast<int>(left) / 60,
-                  static_cast<int>(left) % 60);
+                  static_cast<int>(left) / 60, static_cast<int>(left) % 60, files_, folders_,
+                  static_cast<double>(bytes_) / 1e6);
     platform::WriteText(kErr, line);
     drawn_ = true;
   }
@@ -94,7 +97,7 @@ class Progress {
   bool drawn_ = false;
   double last_ = 0;
   double folder_start_ = 0;
-  std::size_t folder_files_ = 0, folder_done_ = 0, folders_ = 0;
+  std::size_t folder_files_ = 0, folder_done_ = 0, files_ = 0, folders_ = 0;
   std::int64_t bytes_ = 0;
 };
 
