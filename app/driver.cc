@@ -1,10 +1,8 @@
 #include "app/driver.h"
 
-#include <queue>
-
 #include "app/control_ids.h"
 #include "app/main_window.h"
-#include "app/rename_options.h"
+#include "plan/rename_options.h"
 #include "app/run_state.h"
 #include "app/status_panel.h"
 #include "app/strip_tags.h"
@@ -48,38 +46,7 @@ void Pump() {
     platform::PumpOnce();
 }
 
-struct ByteOrder {
-  bool operator()(const Text& a, const Text& b) const { return CompareText(a, b) == Order::Less; }
-};
-
 }  // namespace
-
-std::vector<Text> ScanFileList(std::size_t capacity) {
-  // A bounded max-heap keeps the smallest names seen so far, so the list
-  // never grows past its capacity however large the directory is.
-  std::priority_queue<Text, std::vector<Text>, ByteOrder> smallest;
-  platform::ScanMp3Names([&](const std::string& name) {
-    if (name.empty() || capacity == 0) return;
-    if (smallest.size() < capacity) {
-      smallest.push(name);
-    } else if (CompareText(name, smallest.top()) == Order::Less) {
-      smallest.pop();
-      smallest.push(name);
-    }
-  });
-  std::vector<Text> FileList;
-  FileList.reserve(smallest.size());
-  while (!smallest.empty()) {
-    FileList.push_back(smallest.top());
-    smallest.pop();
-  }
-  SortNames(FileList, static_cast<long long>(FileList.size()));
-  return FileList;
-}
-
-bool IsRenameAllowed(const Text& old_name, const Text& new_name) {
-  return IsBareName(old_name) && IsBareName(new_name) && old_name != new_name;
-}
 
 int RunProgram() {
   QuitFlag = 0;

@@ -8,7 +8,7 @@
 #include "app/control_ids.h"
 #include "app/run_state.h"
 #include "app/status_panel.h"
-#include "app/rename_options.h"
+#include "plan/rename_options.h"
 #include "normaliser/normaliser.h"
 #include "platform/headless/headless_window.h"
 #include "testing/temp_dir.h"

@@ -16,7 +16,7 @@
 
 #include "app/control_ids.h"
 #include "app/driver.h"
-#include "app/rename_options.h"
+#include "plan/rename_options.h"
 #include "normaliser/normaliser.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless_window.h"

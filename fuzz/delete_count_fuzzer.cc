@@ -69,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double p = std::nearbyint(1.0 + value);
   const bool in_range = p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max();
   switch (cut.Kind) {
-    case CutKind::All:
+    case LeadingCutKind::All:
       if (in_range) fuzz::Fail("a count within 32 bits deletes everything");
       break;
-    case CutKind::From:
+    case LeadingCutKind::From:
       if (!in_range || cut.Position != static_cast<long long>(p) || p == 1)
         fuzz::Fail("the position kept from is not the rounded count");
       break;
-    case CutKind::None:
+    case LeadingCutKind::None:
       if (p != 1 && !text.empty()) fuzz::Fail("a count other than 0 deletes nothing");
       break;
   }

@@ -19,8 +19,8 @@ namespace {
 
 // The name with its leading characters deleted as the pass says.
 std::string_view CutLeading(std::string_view name, const PreparedOptions& prepared) {
-  if (prepared.Cut.Kind == CutKind::All) return {};
-  if (prepared.Cut.Kind == CutKind::None) return name;
+  if (prepared.Cut.Kind == LeadingCutKind::All) return {};
+  if (prepared.Cut.Kind == LeadingCutKind::None) return name;
   // Substring(name, p): from position p on, or the last -p bytes.
   const auto len = static_cast<long long>(name.size());
   long long s = prepared.Cut.Position;

@@ -110,9 +110,9 @@ LeadingCut ReadLeadingCut(const Text& DeleteCount) {
   const double p = DeleteCount.empty() ? 1.0 : std::nearbyint(1.0 + NumericValue(DeleteCount));
   LeadingCut cut;
   if (!(p >= std::numeric_limits<std::int32_t>::min() && p <= std::numeric_limits<std::int32_t>::max())) {
-    cut.Kind = CutKind::All;
+    cut.Kind = LeadingCutKind::All;
   } else if (p != 1) {
-    cut.Kind = CutKind::From;
+    cut.Kind = LeadingCutKind::From;
     cut.Position = static_cast<long long>(p);
   }
   return cut;
@@ -121,9 +121,9 @@ LeadingCut ReadLeadingCut(const Text& DeleteCount) {
 Text ApplyOptionEdits(Text& WorkName, const NameOptions& options) {
   const Text CategoryPrefix = MakeCategoryPrefix(options);
   const LeadingCut cut = ReadLeadingCut(options.DeleteCount);
-  if (cut.Kind == CutKind::All)
+  if (cut.Kind == LeadingCutKind::All)
     WorkName.clear();
-  else if (cut.Kind == CutKind::From)
+  else if (cut.Kind == LeadingCutKind::From)
     WorkName = Substring(WorkName, cut.Position);
 
   const Text last_four = RightPart(WorkName, 4);

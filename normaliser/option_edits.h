@@ -13,9 +13,9 @@ Text MakeCategoryPrefix(const NameOptions& options);
 // Deleting leading characters: the name is kept from position 1 + count
 // on, the count read from its text and rounded half to even. A position
 // outside 32 bits leaves nothing; position 1 keeps everything.
-enum class CutKind { None, All, From };
+enum class LeadingCutKind { None, All, From };
 struct LeadingCut {
-  CutKind Kind = CutKind::None;
+  LeadingCutKind Kind = LeadingCutKind::None;
   long long Position = 1;  // 1-based; negative counts from the end
 };
 LeadingCut ReadLeadingCut(const Text& DeleteCount);

@@ -125,4 +125,18 @@ std::string Utf16ToCp1252(std::u16string_view text) {
   return out;
 }
 
+std::string FoldedCp1252(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+      c = static_cast<char>(byte - 0x20);
+    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
+      c = static_cast<char>(byte - 0x10);
+    else if (byte == 0xFF)
+      c = static_cast<char>(0x9F);
+  }
+  return folded;
+}
+
 }  // namespace platform

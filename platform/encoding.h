@@ -14,6 +14,10 @@ std::string Utf8ToCp1252(std::string_view text);
 std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf16ToCp1252(std::u16string_view text);
 
+// A Windows-1252 text with its letters in one case, as the file systems
+// that ignore case fold them (a-z, the accented letters, š œ ž ÿ).
+std::string FoldedCp1252(std::string_view text);
+
 // The code point of one Windows-1252 byte, and the byte of a code point
 // (-1 when the code page has none).
 char32_t Cp1252ToCodePoint(unsigned char byte);

@@ -15,6 +15,25 @@ namespace platform {
 // be listed yields no name.
 void ScanMp3Names(const std::function<void(const std::string& name)>& visit);
 
+// The entries of the current directory but "." and "..", of any kind: its
+// name (Windows-1252), its kind and, for folders, the name as the system
+// spells it (bytes on Linux, UTF-8 on Windows), so that it can be entered.
+enum class EntryKind {
+  Listed,  // a file that ScanMp3Names lists
+  Folder,  // a folder that is no link and not hidden
+  Other,
+};
+void ScanFolderEntries(
+    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit);
+
+// Whether an entry of the current directory answers to the name, as the
+// file system looks names up (links not followed).
+bool NameExists(const std::string& name);
+
+// Whether the system stores a file under exactly this bare name (Windows
+// refuses more than Linux: see IsExactWindowsName).
+bool IsStorableName(const std::string& name);
+
 // Renames a file of the current directory; never replaces an existing file.
 // Returns false when the platform refuses.
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name);

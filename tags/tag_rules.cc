@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "tags/mpeg_bytes.h"
@@ -209,9 +211,10 @@ bool FindAppendedId3v2(const ReadBytes& read, std::int64_t start, std::int64_t e
 // tag, a Lyrics3 v2 or v1 block or an appended ID3v2.4 tag that ends the
 // content or stands right before a 128-byte ID3v1 block at its end, which
 // goes with it.
-bool CutEndBlocks(const ReadBytes& read, KeptRange* range) {
+bool CutEndBlocks(const ReadBytes& read, KeptRange* range, std::vector<CutBlock>* cuts) {
   using Finder = bool (*)(const ReadBytes&, std::int64_t, std::int64_t, std::int64_t*);
   static constexpr Finder kFinders[] = {FindApeTag, FindLyrics3v2, FindLyrics3v1, FindAppendedId3v2};
+  static constexpr CutKind kKinds[] = {CutKind::Ape, CutKind::Lyrics3, CutKind::Lyrics3, CutKind::AppendedId3v2};
   for (;;) {
     std::int64_t end = range->End;
     if (end - range->Start >= kId3v1Size) {
@@ -220,11 +223,16 @@ bool CutEndBlocks(const ReadBytes& read, KeptRange* range) {
       if (Matches(marker, kId3v1Marker)) end -= kId3v1Size;
     }
     std::int64_t block = -1;
-    for (const Finder find : kFinders) {
-      if (!find(read, range->Start, end, &block)) return false;
+    std::size_t which = 0;
+    for (; which < std::size(kFinders); ++which) {
+      if (!kFinders[which](read, range->Start, end, &block)) return false;
       if (block >= 0) break;
     }
     if (block < 0) return true;
+    if (cuts != nullptr) {
+      if (end != range->End) cuts->push_back({CutKind::Id3v1, range->End - end});
+      cuts->push_back({kKinds[which], end - block});
+    }
     range->End = block;
     range->TagFound = true;
   }
@@ -262,8 +270,10 @@ std::int64_t AudioEnd(const std::vector<unsigned char>& tail, std::int64_t base,
 
 }  // namespace
 
-bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, std::int64_t chunk) {
+bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, std::int64_t chunk,
+                   std::vector<CutBlock>* cuts) {
   KeptRange range{0, size, false};
+  std::vector<CutBlock> found;
   if (size < 0 || chunk < 1) return false;
 
   // Leading block: cut at the first confirmed audio frame behind the ID3v2
@@ -277,11 +287,12 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
   if (frame > 0) {
     range.Start = frame;
     range.TagFound = true;
+    found.push_back({CutKind::Leading, frame});
   }
 
   // Well-formed blocks at the end, whatever their size: only their frames
   // and headers are read.
-  if (!CutEndBlocks(read, &range)) return false;
+  if (!CutEndBlocks(read, &range, &found)) return false;
 
   // The byte-pattern rules: each looks at the end of what the rules before
   // it kept, so one read of the last kTailBytes covers all of them.
@@ -297,13 +308,17 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
   if (FindInTail(tail, base, kApeMarker, from, range.End) >= 0) {
     range.TagFound = true;
     const std::int64_t hit = FindInTail(tail, base, kApeTagMarker, from, range.End);
-    if (hit >= 0) range.End = hit;
+    if (hit >= 0) {
+      found.push_back({CutKind::Ape, range.End - hit});
+      range.End = hit;
+    }
   }
 
   // ID3v1.
   from = window_begin(kId3v1Window);
   if (const std::int64_t hit = FindInTail(tail, base, kId3v1Marker, from, range.End); hit >= 0) {
     range.TagFound = true;
+    found.push_back({CutKind::Id3v1, range.End - hit});
     range.End = hit;
   }
 
@@ -313,10 +328,12 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
   from = AudioEnd(tail, base, from, range.End);
   if (const std::int64_t hit = FindInTail(tail, base, kLameMarker, from, range.End); hit >= 0) {
     range.TagFound = true;
+    found.push_back({CutKind::Trailer, range.End - hit});
     range.End = hit;
   }
 
   *kept = range;
+  if (cuts != nullptr) *cuts = std::move(found);
   return true;
 }
 

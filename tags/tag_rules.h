@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mp3tidy {
 
@@ -46,12 +47,28 @@ constexpr std::int64_t kId3v1Window = 1001;
 constexpr std::int64_t kLameWindow = 50001;
 constexpr std::int64_t kTailBytes = kLameWindow + kApeWindow + kId3v1Window;
 
+// One block that the copy loses, for a report of what a copy will cut.
+enum class CutKind {
+  Leading,        // everything in front of the first audio frame (ID3v2 and more)
+  Ape,            // an APE tag, or the "APETAG" rule's cut
+  Lyrics3,        // a Lyrics3 v2 or v1 block
+  AppendedId3v2,  // an ID3v2.4 tag appended with a footer
+  Id3v1,          // a 128-byte ID3v1 tag, or the "TAG" rule's cut
+  Trailer,        // the encoder text "LAME3.96" and what follows it
+};
+struct CutBlock {
+  CutKind Kind;
+  std::int64_t Size;  // bytes
+};
+
 // Decides the kept range of a file of the given size. Never asks for more
 // than max(chunk + 2, kTailBytes) bytes at once, whatever the size of the
 // file or of its tags. Returns false when a read fails or the file turns out
-// shorter than size.
+// shorter than size. When cuts is given, it receives the blocks cut, front
+// first, then from the end inwards, as the rules find them; their sizes add
+// up to what lies outside the kept range.
 bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept,
-                   std::int64_t chunk = kLeadingScanChunk);
+                   std::int64_t chunk = kLeadingScanChunk, std::vector<CutBlock>* cuts = nullptr);
 
 // The same rules on content held in memory, written as plainly as possible;
 // the tests compare the streaming scan against it.

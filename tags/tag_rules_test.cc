@@ -19,6 +19,7 @@ struct StreamResult {
   std::string Kept;
   bool TagFound = false;
   std::int64_t LargestRead = 0;
+  std::vector<CutBlock> Cuts;
 };
 
 // Runs the streaming scan over content held in memory, with the given piece
@@ -38,6 +39,16 @@ StreamResult Stream(const std::string& content, std::int64_t chunk = kLeadingSca
   if (result.Ok) {
     result.Kept = content.substr(static_cast<size_t>(range.Start), static_cast<size_t>(range.End - range.Start));
     result.TagFound = range.TagFound;
+    // Asking for the blocks cut changes nothing of the decision, and they
+    // account for every byte outside the kept range.
+    KeptRange reported;
+    EXPECT_TRUE(FindKeptRange(static_cast<std::int64_t>(content.size()), read, &reported, chunk, &result.Cuts));
+    EXPECT_EQ(reported.Start, range.Start);
+    EXPECT_EQ(reported.End, range.End);
+    EXPECT_EQ(reported.TagFound, range.TagFound);
+    std::int64_t cut = 0;
+    for (const CutBlock& block : result.Cuts) cut += block.Size;
+    EXPECT_EQ(cut, static_cast<std::int64_t>(content.size()) - (range.End - range.Start));
   }
   return result;
 }
@@ -228,6 +239,34 @@ TEST(TagRulesTest, FixturesGiveTheKeptBytesInBothImplementations) {
       EXPECT_TRUE(SameBytes(streamed.Kept, c.Kept));
       EXPECT_EQ(streamed.TagFound, c.TagFound);
     }
+  }
+}
+
+TEST(TagRulesTest, BlocksCutAreNamedWithTheirSizes) {
+  const std::string audio = Frames(kMpeg1, 30);
+  const std::string leading = Id3v2(3, 0, 500);
+  const std::string items = ApeItem("Title", "Let It Be");
+  struct Case {
+    const char* Name;
+    std::string Content;
+    std::vector<std::pair<CutKind, std::int64_t>> Cuts;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", audio, {}},
+      {"ID3v2 in front", leading + audio, {{CutKind::Leading, 510}}},
+      {"ID3v1 at the end", audio + Id3v1(), {{CutKind::Id3v1, 128}}},
+      {"APE with header, then ID3v1",
+       audio + ApeTag(2000, items, 1, true) + Id3v1(),
+       {{CutKind::Id3v1, 128}, {CutKind::Ape, static_cast<std::int64_t>(ApeTag(2000, items, 1, true).size())}}},
+      {"encoder text behind the audio", audio + "LAME3.96" + Filler(100), {{CutKind::Trailer, 108}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const StreamResult result = Stream(c.Content);
+    ASSERT_TRUE(result.Ok);
+    std::vector<std::pair<CutKind, std::int64_t>> cuts;
+    for (const CutBlock& block : result.Cuts) cuts.emplace_back(block.Kind, block.Size);
+    EXPECT_EQ(cuts, c.Cuts);
   }
 }
 

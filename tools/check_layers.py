@@ -38,7 +38,7 @@ ALLOWED = {
     "plan": ["text/", "normaliser/", "tags/"] + PLATFORM_FILES,
     "app": ["text/", "normaliser/", "tags/", "plan/"] + PLATFORM_INTERFACES,
     "cli": ["text/", "normaliser/", "tags/", "plan/", "platform/file_faults.h", "platform/system.h",
-            "platform/start.h", "platform/console.h"] + PLATFORM_FILES,
+            "platform/start.h", "platform/cli_files.h"] + PLATFORM_FILES,
     "platform": PLATFORM_INTERFACES,
     "platform/posix": PLATFORM_INTERFACES,
     "platform/win32": PLATFORM_INTERFACES,
@@ -47,6 +47,8 @@ ALLOWED = {
 }
 TEST_EXTRAS = ["testing/", "platform/headless/", "tags/tag_fixtures.h", "tags/mpeg_bytes.h",
                "platform/file_faults.h"]
+# The command-line program's tests compare it with the window program.
+FOLDER_TEST_EXTRAS = {"cli": ["app/"]}
 CORE = {"text", "normaliser", "tags", "plan", "app", "cli"}
 # System headers that belong to one platform.
 PLATFORM_SYSTEM = re.compile(r"^(windows\.h|unistd\.h|fcntl\.h|dirent\.h|sys/|FL/|X11/|shlobj\.h|io\.h)")
@@ -82,7 +84,9 @@ def check(root):
                 if folder not in ALLOWED:
                     continue
                 is_test = name.endswith(("_test.cc", "_test.h"))
-                allowed = [folder + "/"] + ALLOWED[folder] + (TEST_EXTRAS if is_test else [])
+                allowed = [folder + "/"] + ALLOWED[folder]
+                if is_test:
+                    allowed += TEST_EXTRAS + FOLDER_TEST_EXTRAS.get(folder, [])
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
                     text = source.read()
                 for match in INCLUDE.finditer(text):

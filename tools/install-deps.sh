@@ -3,8 +3,9 @@
 # Usage: tools/install-deps.sh build|test|package|fuzz
 set -euo pipefail
 
+# CLI11 (header-only) parses mp3tidy-cli's options, also in the Windows build.
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev
-                zlib1g-dev)
+                zlib1g-dev libcli11-dev)
 # The end-to-end tests drive the real windows in an X server; the tag tests
 # make, tag and decode real MP3 files.
 # The file-system matrix mounts exFAT and NTFS images.

@@ -3,7 +3,8 @@
 #   dist/mp3tidy_<version>_amd64.deb   the Linux program for Debian 12 and
 #                                      later (CPack; dependencies worked out
 #                                      by dpkg-shlibdeps)
-#   dist/mp3tidy-<version>-win64.zip   mp3tidy.exe (self-contained), the
+#   dist/mp3tidy-<version>-win64.zip   mp3tidy.exe and mp3tidy-cli.exe
+#                                      (self-contained), the
 #                                      README as text and the licence
 # Usage: tools/package.sh [deb|zip|all]   (default: all)
 set -euo pipefail
@@ -37,16 +38,17 @@ if [ "$what" != deb ]; then
   echo "== dist/mp3tidy-${version}-win64.zip =="
   cmake -S . -B build/package-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DMP3TIDY_TESTS=OFF -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-  cmake --build build/package-win -j "$jobs" --target mp3tidy
+  cmake --build build/package-win -j "$jobs" --target mp3tidy mp3tidy-cli
   stage=build/package-win/zip
   rm -rf "$stage"
   mkdir -p "$stage"
   x86_64-w64-mingw32-strip -o "$stage/mp3tidy.exe" build/package-win/platform/win32/mp3tidy.exe
+  x86_64-w64-mingw32-strip -o "$stage/mp3tidy-cli.exe" build/package-win/cli/mp3tidy-cli.exe
   # Text files with Windows line ends, for any editor there.
   sed 's/$/\r/' README.md >"$stage/README.txt"
   sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
   zip_file=$PWD/dist/mp3tidy-${version}-win64.zip
   rm -f "$zip_file"
-  (cd "$stage" && zip -q -X -9 "$zip_file" mp3tidy.exe README.txt LICENSE.txt)
+  (cd "$stage" && zip -q -X -9 "$zip_file" mp3tidy.exe mp3tidy-cli.exe README.txt LICENSE.txt)
 fi
 ls -l dist/

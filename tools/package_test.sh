@@ -26,16 +26,21 @@ for size in 16 24 32 48 64 128 256; do
   icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/mp3tidy.png
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $size: $(file "$icon")"
 done
-for f in usr/bin/mp3tidy usr/share/man/man1/mp3tidy.1.gz usr/share/doc/mp3tidy/README.md \
+for f in usr/bin/mp3tidy usr/share/man/man1/mp3tidy.1.gz usr/bin/mp3tidy-cli usr/share/man/man1/mp3tidy-cli.1.gz \
+         usr/share/doc/mp3tidy/README.md \
          usr/share/doc/mp3tidy/copyright usr/share/doc/mp3tidy/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package has no $f"
 done
 desktop_entry=$(echo "$root"/usr/share/applications/*.desktop)
 desktop-file-validate "$desktop_entry"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
-# The man page formats without a warning.
-man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/mp3tidy.1.gz" 2>&1 >/dev/null)
-[ -z "$man_warnings" ] || fail "man page: $man_warnings"
+# The man pages format without a warning.
+for page in mp3tidy mp3tidy-cli; do
+  man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$man_warnings" ] || fail "man page $page.1: $man_warnings"
+done
+[ "$("$root/usr/bin/mp3tidy-cli" --version)" = "mp3tidy-cli $version" ] ||
+  fail "mp3tidy-cli --version: $("$root/usr/bin/mp3tidy-cli" --version)"
 [ "$("$root/usr/bin/mp3tidy" --version)" = "mp3tidy $version" ] || fail "--version: $("$root/usr/bin/mp3tidy" --version)"
 
 echo "== the installed program, started as the desktop entry starts it =="
@@ -44,7 +49,7 @@ MP3TIDY=$root/usr/bin/mp3tidy MP3TIDY_WM_CLOSE=true MP3TIDY_DESKTOP_ENTRY=$deskt
 
 echo "== the zip =="
 unzip -q "$zip" -d "$work/zip"
-[ "$(cd "$work/zip" && ls | LC_ALL=C sort | tr '\n' ' ')" = "LICENSE.txt README.txt mp3tidy.exe " ] ||
+[ "$(cd "$work/zip" && ls | LC_ALL=C sort | tr '\n' ' ')" = "LICENSE.txt README.txt mp3tidy-cli.exe mp3tidy.exe " ] ||
   fail "the zip holds: $(ls "$work/zip")"
 # One end-to-end scenario of the unpacked program under Wine, in a Wine
 # prefix of its own.

@@ -38,6 +38,46 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
   closedir(dir);
 }
 
+void ScanFolderEntries(
+    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit) {
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return;
+  const int dir_fd = dirfd(dir);
+  const std::string no_native;
+  while (const dirent* entry = readdir(dir)) {
+    const char* native = entry->d_name;
+    if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
+    // The entry's type, where the file system gives it, is that of the
+    // entry itself (a link is DT_LNK), so it spares the stat.
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      type = fstatat(dir_fd, native, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+             : S_ISREG(st.st_mode)                                  ? DT_REG
+             : S_ISDIR(st.st_mode)                                  ? DT_DIR
+                                                                    : DT_UNKNOWN;
+    }
+    const std::string name = native;
+    // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
+    if (type == DT_REG && name[0] != '.' && EndsWithMp3(name)) {
+      visit(Utf8ToCp1252(name), EntryKind::Listed, no_native);
+    } else if (type == DT_DIR && name[0] != '.') {
+      visit(Utf8ToCp1252(name), EntryKind::Folder, name);
+    } else {
+      visit(Utf8ToCp1252(name), EntryKind::Other, no_native);
+    }
+  }
+  closedir(dir);
+}
+
+bool NameExists(const std::string& name) {
+  if (!IsPlainEntryName(name)) return false;
+  struct stat st;
+  return lstat(NativeName(name).c_str(), &st) == 0;
+}
+
+bool IsStorableName(const std::string& name) { return IsPlainEntryName(name); }
+
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   if (!IsPlainEntryName(old_name) || !IsPlainEntryName(new_name)) return false;
   const std::string from = NativeName(old_name);

@@ -32,17 +32,8 @@ bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || err
 // that fold case fold them; "" for a name with characters outside
 // Windows-1252, which is then never taken for another's spelling.
 std::string FoldedName(const char* utf8) {
-  std::string name = Cp1252ToUtf8(Utf8ToCp1252(utf8)) == utf8 ? Utf8ToCp1252(utf8) : std::string();
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
-      c = static_cast<char>(byte - 0x20);
-    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
-      c = static_cast<char>(byte - 0x10);
-    else if (byte == 0xFF)
-      c = static_cast<char>(0x9F);
-  }
-  return name;
+  const std::string name = Utf8ToCp1252(utf8);
+  return Cp1252ToUtf8(name) == utf8 ? FoldedCp1252(name) : std::string();
 }
 
 // Whether to is another spelling of from itself (see MoveNoReplace); a

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/win32/utf8_wide.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
@@ -40,6 +41,36 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
   } while (FindNextFileW(search, &entry));
   FindClose(search);
 }
+
+void ScanFolderEntries(
+    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit) {
+  // Listing is decided by the long name and the attributes alone, so one
+  // search for every entry tells what the "*.mp3" search lists.
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(L"*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  const std::string no_native;
+  constexpr DWORD kNoFolder = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (IsListed(entry)) {
+      visit(NarrowText(name), EntryKind::Listed, no_native);
+    } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+               (entry.dwFileAttributes & kNoFolder) == 0 && name[0] != L'.') {
+      visit(NarrowText(name), EntryKind::Folder, WideToUtf8(name.c_str()));
+    } else {
+      visit(NarrowText(name), EntryKind::Other, no_native);
+    }
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+}
+
+bool NameExists(const std::string& name) {
+  return IsExactWindowsName(name) && !win32::NameIsFree(WideText(name));
+}
+
+bool IsStorableName(const std::string& name) { return IsExactWindowsName(name); }
 
 bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   if (!IsExactWindowsName(old_name) || !IsExactWindowsName(new_name)) return false;

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# mp3tidy-cli at collection scale: a tree of FOLDERS folders with FILES small
+# .mp3 files each (default 2,000 x 100 = 200,000) in a temporary folder,
+# removed afterwards.
+#  - the dry run of `mp3tidy-cli --recursive` against `find TREE -name '*.mp3'`
+#    on the same tree (the walk is the floor);
+#  - `mp3tidy-cli --recursive --apply` against bench/rename_loop.c, a plain
+#    rename() loop over the very renames the run makes;
+#  - the peak memory (RSS) of the dry run on this tree and on one a tenth of
+#    its size: it should not grow with the tree.
+# Each time is the median of ROUNDS rounds, all warm (the tree in the page
+# cache). The ratios are the last lines. Not run by the test command.
+# Usage: bench/cli_perftest.sh [MP3TIDY_CLI] [FOLDERS] [FILES] [ROUNDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cli=$(realpath "${1:-build/release/cli/mp3tidy-cli}")
+folders=${2:-2000}
+files=${3:-100}
+rounds=${4:-3}
+[ -x "$cli" ] || { echo "no program $cli (build first)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian: time)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+cc -O2 -o "$work/rename_loop" bench/rename_loop.c
+
+make_tree() {  # TREE FOLDERS FILES
+  /usr/bin/python3 - "$@" <<'PY'
+import os, sys
+tree, folders, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+artists = ["the beatles", "abba", "queen", "die \u00e4rzte", "pink floyd", "ac dc", "nena", "the who"]
+titles = ["let it be", "waterloo", "radio ga ga", "m\u00e4nner sind schweine", "money (live)",
+          "back in black", "99 luftballons", "my generation_remix"]
+for f in range(folders):
+    folder = os.path.join(tree, "artist %04d" % f, "album %d" % (f % 7))
+    os.makedirs(folder)
+    for i in range(files):
+        name = "%02d - %s - %s %d.mp3" % (i % 20 + 1, artists[(f + i) % 8], titles[(f * 3 + i) % 8], i)
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(b"\xff\xfb\x90\x64" + bytes(12))
+PY
+}
+
+seconds() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+tree=$work/tree
+echo "making $((folders * files)) files in $folders folders ..."
+make_tree "$tree" "$folders" "$files"
+find "$tree" -name '*.mp3' >/dev/null  # warm
+
+# The renames the run makes, as absolute path pairs, and back.
+"$cli" --recursive --json "$tree" 2>/dev/null | /usr/bin/python3 -c '
+import json, os, sys
+forward = open(sys.argv[1], "w"); back = open(sys.argv[2], "w")
+for line in sys.stdin:
+    o = json.loads(line)
+    if o["action"] == "rename":
+        a = os.path.join(o["folder"], o["old"]); b = os.path.join(o["folder"], o["new"])
+        forward.write(a + "\t" + b + "\n"); back.write(b + "\t" + a + "\n")
+' "$work/forward" "$work/back"
+renames=$(wc -l <"$work/forward")
+
+walk=() dry=() loop=() apply=()
+for round in $(seq "$rounds"); do
+  t0=$(seconds); find "$tree" -name '*.mp3' >/dev/null; t1=$(seconds)
+  "$cli" --recursive --no-progress "$tree" >/dev/null; t2=$(seconds)
+  walk+=("$(elapsed "$t0" "$t1")"); dry+=("$(elapsed "$t1" "$t2")")
+
+  t0=$(seconds); "$work/rename_loop" "$work/forward"; t1=$(seconds)
+  "$work/rename_loop" "$work/back"
+  rm -f "$work/journal"
+  t2=$(seconds); "$cli" --recursive --apply --no-progress --journal "$work/journal" "$tree" >/dev/null 2>&1; t3=$(seconds)
+  "$work/rename_loop" "$work/back"
+  loop+=("$(elapsed "$t0" "$t1")"); apply+=("$(elapsed "$t2" "$t3")")
+  echo "round $round: find ${walk[-1]} s, dry run ${dry[-1]} s, rename loop ${loop[-1]} s, apply ${apply[-1]} s"
+done
+walk_s=$(printf '%s\n' "${walk[@]}" | median)
+dry_s=$(printf '%s\n' "${dry[@]}" | median)
+loop_s=$(printf '%s\n' "${loop[@]}" | median)
+apply_s=$(printf '%s\n' "${apply[@]}" | median)
+
+peak_kb() { /usr/bin/time -f %M "$cli" --recursive --no-progress "$1" 2>&1 >/dev/null | tail -n1; }
+peak_big=$(peak_kb "$tree")
+small=$work/small
+make_tree "$small" "$((folders / 10))" "$files"
+peak_small=$(peak_kb "$small")
+
+echo
+echo "tree: $((folders * files)) files in $folders folders, $renames renames; medians of $rounds warm rounds"
+echo "find $tree -name '*.mp3':            $walk_s s"
+echo "mp3tidy-cli --recursive (dry run):   $dry_s s"
+echo "rename_loop (bench/rename_loop.c):   $loop_s s"
+echo "mp3tidy-cli --recursive --apply:     $apply_s s"
+echo "peak RSS of the dry run: $peak_small KiB at $((folders / 10 * files)) files, $peak_big KiB at $((folders * files)) files"
+echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.5)"
+echo "apply / rename loop:     $(ratio "$apply_s" "$loop_s") (goal <= 1.3)"
+echo "peak RSS large / small:  $(ratio "$peak_big" "$peak_small") (goal: about 1)"

@@ -1,0 +1,164 @@
+#include "cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "mp3tidy_version.h"
+#include "platform/encoding.h"
+
+namespace mp3tidy {
+namespace {
+
+// Converts an option text to Windows-1252, refusing what the code page
+// cannot hold rather than putting "?" in its place.
+bool ToCp1252(const std::string& utf8, Text* text) {
+  *text = platform::Utf8ToCp1252(utf8);
+  return platform::Cp1252ToUtf8(*text) == utf8;
+}
+
+// The code of a category box: "EN", "en" or "EN  ".
+bool CategoryCodeOf(const std::string& given, Text* code) {
+  std::string letters = given;
+  while (!letters.empty() && letters.back() == ' ') letters.pop_back();
+  if (letters.size() != 2) return false;
+  for (char& c : letters)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const char* candidate : CategoryCodes) {
+    if (Text(candidate).substr(0, 2) == letters) {
+      *code = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string GermanParseError(const CLI::ParseError& error) {
+  const std::string what = error.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
+    return "Unbekannte Option oder überzähliges Argument:" + what.substr(what.find(':') + 1);
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
+    return "Einer Option fehlt ihr Wert, oder sie hat zu viele (" + what + ")";
+  return "Ungültiger Aufruf (" + what + ")";
+}
+
+}  // namespace
+
+CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
+  CliOptions options;
+  options.Rename.TypeMP = 1;
+  options.Rename.DeleteTag = 0;
+
+  CLI::App app{"mp3tidy-cli"};
+  app.set_help_flag();  // the help is German and our own
+  app.allow_windows_style_options(false);
+  bool help = false, version = false, no_mp = false, swap = false, copy = false, no_progress = false;
+  std::string category, artist, suffix, delete_text, delete_count;
+  std::vector<std::string> undo;
+  app.add_flag("-h,--help,--hilfe", help);
+  app.add_flag("-V,--version", version);
+  app.add_option("-c,--category,--kategorie", category);
+  app.add_option("-a,--artist,--interpret", artist);
+  app.add_option("-s,--suffix", suffix);
+  app.add_option("-d,--delete,--loeschen", delete_text);
+  app.add_option("-n,--delete-count,--anzahl-loeschen", delete_count);
+  app.add_flag("--no-mp,--kein-mp", no_mp);
+  app.add_flag("--swap,--tauschen", swap);
+  app.add_flag("-t,--copy-without-tags,--ohne-tags", copy);
+  app.add_flag("--apply,--ausfuehren", options.Apply);
+  app.add_flag("--json", options.Json);
+  app.add_flag("-r,--recursive,--rekursiv", options.Recursive);
+  app.add_flag("--cross-filesystems", options.CrossFilesystems);
+  app.add_flag("--no-progress", no_progress);
+  app.add_option("--journal", options.Journal);
+  CLI::Option* undo_option = app.add_option("--undo,--rueckgaengig", undo)->expected(0, 1);
+  app.add_option("folders", options.Folders);
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    options.Action = CliAction::Usage;
+    options.Error = GermanParseError(error);
+    return options;
+  }
+  const auto refuse = [&](const std::string& message) {
+    options.Action = CliAction::Usage;
+    options.Error = message;
+    return options;
+  };
+  if (help) {
+    options.Action = CliAction::Help;
+    return options;
+  }
+  if (version) {
+    options.Action = CliAction::Version;
+    return options;
+  }
+  if (!category.empty() && !CategoryCodeOf(category, &options.Rename.CategoryCode))
+    return refuse("Unbekannter Kategorie-Code \"" + category +
+                  "\": erlaubt sind CO, DD, DE, EN, HB, IN, KB, KL, SO, WI, XM, XX");
+  const struct {
+    const char* option;
+    const std::string* given;
+    Text* text;
+  } texts[] = {{"--artist", &artist, &options.Rename.ArtistPrefix},
+               {"--suffix", &suffix, &options.Rename.Suffix},
+               {"--delete", &delete_text, &options.Rename.DeleteText},
+               {"--delete-count", &delete_count, &options.Rename.DeleteCount}};
+  for (const auto& text : texts)
+    if (!ToCp1252(*text.given, text.text))
+      return refuse(std::string("Der Text von ") + text.option +
+                    " enthält ein Zeichen, das in Dateinamen nicht vorkommen kann (nur Windows-1252)");
+  options.Rename.TypeMP = no_mp ? 0 : 1;
+  options.Rename.SwapArtistTitle = swap ? 1 : 0;
+  options.Rename.DeleteTag = copy ? 1 : 0;
+  options.Progress = !no_progress;
+  if (undo_option->count() > 0) {
+    options.Action = CliAction::Undo;
+    if (!undo.empty()) options.UndoJournal = undo.front();
+    if (!options.Folders.empty()) return refuse("--undo nimmt keine Ordner, nur ein Journal");
+    if (!options.Journal.empty()) return refuse("--undo und --journal schließen sich aus");
+  }
+  if (options.Journal.size() > 0 && !options.Apply)
+    return refuse("--journal gilt nur mit --apply");
+  if (options.Folders.empty()) options.Folders.push_back(".");
+  return options;
+}
+
+std::string CliHelpText() {
+  return "Aufruf: mp3tidy-cli [OPTIONEN] [ORDNER...]\n"
+         "       mp3tidy-cli --undo [JOURNAL] [--apply]\n"
+         "\n"
+         "Zeigt für jede MP3-Datei der Ordner (ohne Angabe: der aktuelle Ordner) den\n"
+         "neuen Namen und was mit ihr geschieht, nach denselben Regeln wie das Fenster\n"
+         "von mp3tidy. Ohne --apply wird nichts verändert (Probelauf).\n"
+         "\n"
+         "Optionen wie im Fenster:\n"
+         "  -c, --category CODE      Kategorie voranstellen: CO, DD, DE, EN, HB, IN, KB,\n"
+         "                           KL, SO, WI, XM oder XX\n"
+         "  -a, --artist TEXT        Interpret voranstellen\n"
+         "  -s, --suffix TEXT        Text vor der Endung einfügen\n"
+         "  -d, --delete TEXT        Text überall löschen\n"
+         "  -n, --delete-count TEXT  so viele Zeichen am Anfang löschen\n"
+         "      --no-mp              Dateityp nicht in \"MP\" ändern\n"
+         "      --swap               Interpret und Titel tauschen\n"
+         "  -t, --copy-without-tags  statt umzubenennen eine Kopie ohne Tags anlegen\n"
+         "\n"
+         "Ablauf und Ausgabe:\n"
+         "      --apply              die Änderungen ausführen (mit Journal)\n"
+         "      --journal DATEI      das Journal in DATEI schreiben\n"
+         "      --undo [JOURNAL]     ein Journal rückgängig machen (ohne Angabe: das\n"
+         "                           letzte); ohne --apply nur zeigen, was geschähe\n"
+         "  -r, --recursive          auch alle Unterordner, jeden für sich\n"
+         "      --cross-filesystems  dabei auch in andere Dateisysteme wechseln\n"
+         "      --json               eine JSON-Zeile je Datei\n"
+         "      --no-progress        keinen Fortschrittsbalken zeigen\n"
+         "  -h, --help               diese Hilfe\n"
+         "  -V, --version            die Version\n"
+         "\n"
+         "Exit-Status: 0 alles ausführbar bzw. ausgeführt, 1 mindestens eine Datei\n"
+         "abgelehnt oder fehlgeschlagen, 2 Aufruffehler.\n";
+}
+
+std::string CliVersionText() { return std::string("mp3tidy-cli ") + MP3TIDY_VERSION + "\n"; }
+
+}  // namespace mp3tidy

@@ -1,0 +1,269 @@
+// mp3tidy-cli's calls, exit statuses and messages, its journal and undo.
+#include "cli/cli_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/journal.h"
+#include "cli/run_caught.h"
+#include "platform/file_faults.h"
+#include "tags/tag_fixtures.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mp3tidy;
+using namespace tag_fixtures;
+using testing_support::ListNames;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+using cli_testing::Result;
+using cli_testing::RunCaught;
+
+using Folder = std::map<std::string, std::string>;
+Folder ReadFolder() {
+  Folder folder;
+  for (const std::string& name : ListNames())
+    if (!fs::is_directory(testing_support::NativePath(name))) folder[name] = ReadFile(name);
+  return folder;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Journals go to a state folder of the test's own.
+    state_ = dir_.path() / "state";
+    fs::create_directory(state_);
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", state_.string().c_str());
+#else
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+#endif
+    fs::create_directory("music");
+    fs::current_path("music");
+  }
+
+  testing_support::ScopedWorkDir dir_;
+  fs::path state_;
+};
+
+TEST_F(CliTest, CallsAreAnsweredWithTheirExitStatusAndAGermanMessage) {
+  WriteFile("a b.mp3", "x");
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+    const char* Out;  // a part of standard output
+    const char* Err;  // a part of standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "Aufruf: mp3tidy-cli", ""},
+      {{"--version"}, 0, "mp3tidy-cli 1.", ""},
+      {{"--bogus"}, 2, "", "Unbekannte Option"},
+      {{"--category", "QQ"}, 2, "", "Unbekannter Kategorie-Code"},
+      {{"--artist", "\xE2\x9C\x93"}, 2, "", "Windows-1252"},
+      {{"--artist"}, 2, "", "mp3tidy-cli:"},
+      {{"no-such-folder"}, 2, "", "Ordner nicht gefunden"},
+      {{"--journal", "j.txt"}, 2, "", "--journal gilt nur mit --apply"},
+      {{"--no-mp"}, 0, "unver\xC3\xA4ndert", ""},
+      {{}, 0, "umbenennen", ""},
+      {{"--artist", "AC*DC"}, 1, "abgelehnt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.empty() ? std::string("(none)") : c.Arguments[0]);
+    const Result result = RunCaught(c.Arguments);
+    EXPECT_EQ(result.Status, c.Status);
+    EXPECT_NE(result.Out.find(c.Out), std::string::npos) << result.Out;
+    EXPECT_NE(result.Err.find(c.Err), std::string::npos) << result.Err;
+  }
+  EXPECT_EQ(ListNames(), std::vector<std::string>{"a b.mp3"}) << "no call above changes anything";
+}
+
+TEST_F(CliTest, UndoTakesARunBackAndASecondUndoChangesNothing) {
+  const std::string audio = Frames(kMpeg1, 3);
+  WriteFile("03 - the beatles - let it be.mp3", Id3v2(3, 0, 100) + audio);
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("notes.txt", "three");
+  const Folder before = ReadFolder();
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--copy-without-tags", "--no-mp"}}) {
+    std::vector<std::string> apply = options;
+    apply.push_back("--apply");
+    const Result applied = RunCaught(apply);
+    ASSERT_EQ(applied.Status, 0) << applied.Err;
+    ASSERT_NE(ReadFolder(), before);
+    const Folder after = ReadFolder();
+
+    const Result dry = RunCaught({"--undo"});
+    EXPECT_EQ(dry.Status, 0);
+    EXPECT_NE(dry.Out.find("Probelauf"), std::string::npos);
+    EXPECT_EQ(ReadFolder(), after) << "the undo's dry run touches nothing";
+
+    const Result undone = RunCaught({"--undo", "--apply"});
+    EXPECT_EQ(undone.Status, 0) << undone.Out << undone.Err;
+    EXPECT_EQ(ReadFolder(), before);
+
+    const Result again = RunCaught({"--undo", "--apply"});
+    EXPECT_EQ(again.Status, 0);
+    EXPECT_NE(again.Out.find("schon r\xC3\xBC" "ckg\xC3\xA4ngig"), std::string::npos) << again.Out;
+    EXPECT_EQ(ReadFolder(), before);
+  }
+}
+
+TEST_F(CliTest, UndoLeavesAndReportsFilesThatAreNoLongerTheOnesRecorded) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("mno - pqr.mp3", "three");
+  ASSERT_EQ(RunCaught({"--apply"}).Status, 0);
+  // Since the run: one file changed, one renamed, and a new file under the
+  // old name of the third.
+  WriteFile("ABC -- Def.MP", "one, edited");
+  fs::rename(testing_support::NativePath("GHI -- Jkl.MP"), testing_support::NativePath("mine.MP"));
+  WriteFile("mno - pqr.mp3", "someone else's");
+
+  const Result undone = RunCaught({"--undo", "--apply"});
+  EXPECT_EQ(undone.Status, 1);
+  EXPECT_NE(undone.Out.find("nicht mehr die Datei des Journals"), std::string::npos) << undone.Out;
+  EXPECT_NE(undone.Out.find("der alte Name ist inzwischen belegt"), std::string::npos) << undone.Out;
+  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one, edited"},
+                                  {"MNO -- Pqr.MP", "three"},
+                                  {"mine.MP", "two"},
+                                  {"mno - pqr.mp3", "someone else's"}}));
+}
+
+TEST_F(CliTest, UndoOfAPartlyFailedRunTakesBackWhatWasDone) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("mno - pqr.mp3", "three");
+  const Folder before = ReadFolder();
+  static int renames = 0;
+  renames = 0;
+  // The rename call of either platform, failed the second time.
+  platform::SetFileFaultHook([](const char* call) {
+    const std::string name = call;
+    return (name == "renameat2" || name == "SetFileInformationByHandle") && ++renames == 2
+               ? platform::FileFault::AccessDenied
+               : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--json"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 1);
+  EXPECT_NE(applied.Out.find("\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"failed\""),
+            std::string::npos)
+      << applied.Out;
+  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one"}, {"ghi - jkl.mp3", "two"}, {"MNO -- Pqr.MP", "three"}}));
+
+  const Result undone = RunCaught({"--undo", "--apply"});
+  EXPECT_EQ(undone.Status, 0) << undone.Out;
+  EXPECT_EQ(ReadFolder(), before);
+}
+
+TEST_F(CliTest, AFailedRenameIsNoLongerCountedOnByTheFilesAfterIt) {
+  // "a B.mp3" is to become "B.mP3", freeing its name for "xa B.mp3".
+  WriteFile("a B.mp3", "one");
+  WriteFile("xa B.mp3", "two");
+  static int renames = 0;
+  renames = 0;
+  platform::SetFileFaultHook([](const char* call) {
+    const std::string name = call;
+    return (name == "renameat2" || name == "SetFileInformationByHandle") && ++renames == 1
+               ? platform::FileFault::AccessDenied
+               : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--json", "--no-mp", "--delete-count", "1"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 1);
+  EXPECT_EQ(applied.Out,
+            "{\"folder\":\".\",\"old\":\"a B.mp3\",\"new\":\"B.mP3\",\"action\":\"failed\",\"reason\":\"failed\","
+            "\"detail\":\"vom System verweigert; die Datei bleibt, wie sie war\"}\n"
+            "{\"folder\":\".\",\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\",\"reason\":\"name-taken\","
+            "\"detail\":\"eine andere Datei hat schon den neuen Namen\"}\n");
+  EXPECT_EQ(ReadFolder(), (Folder{{"a B.mp3", "one"}, {"xa B.mp3", "two"}}));
+}
+
+TEST_F(CliTest, AJournalNamedRelativelyIsMadeWhereTheProgramStarted) {
+  fs::create_directory("album");
+  WriteFile("album/abc - def.mp3", "one");
+  const Result applied = RunCaught({"--apply", "--journal", "run.journal", "album"});
+  EXPECT_EQ(applied.Status, 0) << applied.Err;
+  EXPECT_TRUE(testing_support::FileExists("run.journal"));
+  EXPECT_FALSE(testing_support::FileExists("album/run.journal"));
+  EXPECT_EQ(RunCaught({"--undo", "run.journal", "--apply"}).Status, 0);
+  EXPECT_EQ(ReadFile("album/abc - def.mp3"), "one");
+}
+
+TEST_F(CliTest, UndoOfAJournalCutOffByACrashTakesBackWhatItRecords) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  WriteFile("mno - pqr.mp3", "three");
+  const std::string journal = (dir_.path() / "run.journal").string();
+  ASSERT_EQ(RunCaught({"--apply", "--journal", journal}).Status, 0);
+  // A crash: the third record only half written, and the second rename
+  // announced but never made.
+  std::string content = ReadFile("../run.journal");
+  const std::size_t third = content.rfind("\nR\t");
+  ASSERT_NE(third, std::string::npos);
+  content.resize(third + 12);
+  {
+    std::FILE* file = std::fopen(journal.c_str(), "wb");
+    std::fwrite(content.data(), 1, content.size(), file);
+    std::fclose(file);
+  }
+  fs::rename(testing_support::NativePath("GHI -- Jkl.MP"), testing_support::NativePath("ghi - jkl.mp3"));
+
+  const Result undone = RunCaught({"--undo", journal, "--apply"});
+  EXPECT_EQ(undone.Status, 0) << undone.Out << undone.Err;
+  EXPECT_NE(undone.Out.find("tr\xC3\xA4gt schon den alten Namen"), std::string::npos) << undone.Out;
+  // The third file's change is not in the journal: it stays renamed.
+  EXPECT_EQ(ReadFolder(), (Folder{{"abc - def.mp3", "one"}, {"ghi - jkl.mp3", "two"}, {"MNO -- Pqr.MP", "three"}}));
+}
+
+TEST_F(CliTest, RecursiveRunTreatsEachFolderOnItsOwnAndFollowsNoLink) {
+  fs::create_directories("b/deep");
+  fs::create_directories(".hidden");
+  fs::create_directories("../elsewhere");
+  WriteFile("abc - def.mp3", "top");
+  WriteFile("b/abc - def.mp3", "b");  // the same new name in another folder: no collision
+  WriteFile("b/deep/ghi - jkl.mp3", "deep");
+  WriteFile(".hidden/abc - def.mp3", "hidden");
+  WriteFile("../elsewhere/abc - def.mp3", "linked");
+#ifndef _WIN32
+  fs::create_directory_symlink("../elsewhere", "link");
+#endif
+
+  const Result result = RunCaught({"--recursive", "--apply", "--json"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+#ifdef _WIN32
+  const std::string separator = "\\\\";  // as JSON writes a backslash
+#else
+  const std::string separator = "/";
+#endif
+  EXPECT_EQ(result.Out,
+            "{\"folder\":\".\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+            "{\"folder\":\"." + separator +
+                "b\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+                "{\"folder\":\"." + separator + "b" + separator +
+                "deep\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"rename\",\"reason\":\"\"}\n");
+  EXPECT_EQ(ReadFile("b/ABC -- Def.MP"), "b");
+  EXPECT_EQ(ReadFile(".hidden/abc - def.mp3"), "hidden");
+  EXPECT_EQ(ReadFile("../elsewhere/abc - def.mp3"), "linked");
+  EXPECT_NE(result.Err.find("3 umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert (3 Ordner)"), std::string::npos)
+      << result.Err;
+}
+
+TEST(JournalTest, FieldsKeepEveryByte) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  const std::string escaped = EscapeField(all);
+  EXPECT_EQ(escaped.find_first_of("\t\n\r"), std::string::npos);
+  EXPECT_EQ(UnescapeField(escaped), all);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+#include "cli/report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/encoding.h"
+
+namespace mp3tidy {
+namespace {
+
+const char* CutName(CutKind kind) {
+  switch (kind) {
+    case CutKind::Leading: return "leading";
+    case CutKind::Ape: return "apev2";
+    case CutKind::Lyrics3: return "lyrics3";
+    case CutKind::AppendedId3v2: return "id3v2-appended";
+    case CutKind::Id3v1: return "id3v1";
+    case CutKind::Trailer: return "trailer";
+  }
+  return "?";
+}
+
+const char* CutGerman(CutKind kind) {
+  switch (kind) {
+    case CutKind::Leading: return "vorn";
+    case CutKind::Ape: return "APEv2";
+    case CutKind::Lyrics3: return "Lyrics3";
+    case CutKind::AppendedId3v2: return "ID3v2 hinten";
+    case CutKind::Id3v1: return "ID3v1";
+    case CutKind::Trailer: return "LAME-Nachspann";
+  }
+  return "?";
+}
+
+// 1234567 as "1.234.567", as German readers group digits.
+std::string GroupedNumber(std::int64_t value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  std::string grouped = value < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += '.';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// Appends UTF-8 text as the inside of a JSON string.
+void AppendJsonEscaped(std::string* out, std::string_view utf8) {
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += c;
+    } else if (byte < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      *out += escaped;
+    } else {
+      *out += c;
+    }
+  }
+}
+
+// Appends a Windows-1252 text as a JSON string.
+void AppendJsonName(std::string* out, std::string_view cp1252) {
+  *out += '"';
+  for (std::size_t i = 0; i < cp1252.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1252[i]);
+    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
+      *out += cp1252[i];
+    } else if (byte >= 0x80) {
+      AppendUtf8(out, cp1252.substr(i, 1));
+    } else {
+      AppendJsonEscaped(out, cp1252.substr(i, 1));
+    }
+  }
+  *out += '"';
+}
+
+}  // namespace
+
+void AppendUtf8(std::string* out, std::string_view cp1252) {
+  for (const char c : cp1252) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      *out += c;
+      continue;
+    }
+    const char32_t code = platform::Cp1252ToCodePoint(byte);
+    if (code < 0x800) {
+      *out += static_cast<char>(0xC0 | (code >> 6));
+    } else {
+      *out += static_cast<char>(0xE0 | (code >> 12));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (valid && length == 2) valid = byte >= 0xC2;
+    if (valid) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::size_t DisplayWidth(std::string_view utf8) {
+  std::size_t width = 0;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+  return width;
+}
+
+void DescribeChange(const PlannedChange& change, ReportLine* line) {
+  line->Reason = "";
+  line->Detail.clear();
+  line->ShowCuts = false;
+  const char* which = change.OldNameAtFault ? "alter" : "neuer";
+  switch (change.Action) {
+    case PlanAction::Unchanged:
+      line->Action = "unchanged";
+      return;
+    case PlanAction::Rename:
+      line->Action = "rename";
+      return;
+    case PlanAction::Copy:
+    case PlanAction::CopyUnchanged:
+      line->Action = "copy";
+      line->ShowCuts = true;
+      if (change.Cuts.empty()) {
+        line->Detail = "ganze Datei, nichts abzuschneiden";
+        return;
+      }
+      line->Detail = change.OldName == change.NewName ? "neu geschrieben ohne " : "ohne ";
+      for (std::size_t i = 0; i < change.Cuts.size(); ++i) {
+        if (i > 0) line->Detail += ", ";
+        line->Detail += CutGerman(change.Cuts[i].Kind);
+        line->Detail += ' ';
+        line->Detail += GroupedNumber(change.Cuts[i].Size);
+        line->Detail += " B";
+      }
+      return;
+    case PlanAction::Refused:
+      line->Action = "refused";
+      break;
+  }
+  switch (change.Reason) {
+    case RefusalReason::NameTakenByOtherFile:
+      line->Reason = "name-taken";
+      line->Detail = "eine andere Datei hat schon den neuen Namen";
+      break;
+    case RefusalReason::NameTakenByEarlierFile:
+      line->Reason = "name-taken-by-earlier-file";
+      line->Detail = "eine frühere Datei dieses Laufs bekommt den neuen Namen";
+      break;
+    case RefusalReason::NameTooLong:
+      line->Reason = "name-too-long";
+      line->Detail = std::string(which) + " Name länger als 127 Zeichen";
+      break;
+    case RefusalReason::InvalidName:
+      line->Reason = "invalid-name";
+      if (change.BadCharacter != 0 && static_cast<unsigned char>(change.BadCharacter) >= 0x20) {
+        line->Detail = std::string(which) + " Name mit unzulässigem Zeichen \"";
+        AppendUtf8(&line->Detail, std::string_view(&change.BadCharacter, 1));
+        line->Detail += '"';
+      } else if (change.BadCharacter != 0) {
+        line->Detail = std::string(which) + " Name mit Steuerzeichen " + std::to_string(change.BadCharacter);
+      } else {
+        line->Detail = std::string(which) + " Name für dieses System unzulässig";
+      }
+      break;
+    case RefusalReason::NotReadable:
+      line->Reason = "not-readable";
+      line->Detail = "Datei nicht lesbar";
+      break;
+    case RefusalReason::None:
+      break;
+  }
+}
+
+const char* ActionWord(std::string_view action, bool dry_run) {
+  if (action == "unchanged") return "unverändert";
+  if (action == "rename") return dry_run ? "umbenennen" : "umbenannt";
+  if (action == "copy") return dry_run ? "kopieren" : "kopiert";
+  if (action == "refused") return "abgelehnt";
+  if (action == "failed") return "fehlgeschlagen";
+  if (action == "delete") return dry_run ? "löschen" : "gelöscht";
+  if (action == "kept") return "bleibt";
+  return "?";
+}
+
+std::string JsonFolder(const std::string& folder) {
+  std::string out = "\"";
+  AppendJsonEscaped(&out, ValidUtf8(folder));
+  out += '"';
+  return out;
+}
+
+void AppendJsonLine(std::string* out, std::string_view json_folder, std::string_view old_name,
+                    std::string_view new_name, const ReportLine& line, const std::vector<CutBlock>& cuts) {
+  *out += "{\"folder\":";
+  *out += json_folder;
+  *out += ",\"old\":";
+  AppendJsonName(out, old_name);
+  *out += ",\"new\":";
+  AppendJsonName(out, new_name);
+  *out += ",\"action\":\"";
+  *out += line.Action;
+  *out += "\",\"reason\":\"";
+  *out += line.Reason;
+  *out += '"';
+  if (line.ShowCuts) {
+    *out += ",\"cut\":[";
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      if (i > 0) *out += ',';
+      *out += "{\"block\":\"";
+      *out += CutName(cuts[i].Kind);
+      *out += "\",\"bytes\":";
+      *out += std::to_string(cuts[i].Size);
+      *out += '}';
+    }
+    *out += ']';
+  }
+  if (!line.Detail.empty()) {
+    *out += ",\"detail\":\"";
+    AppendJsonEscaped(out, line.Detail);
+    *out += '"';
+  }
+  *out += "}\n";
+}
+
+void TextTable::Add(const char* word, std::string_view old_name, std::string_view new_name,
+                    const ReportLine& line) {
+  if (used_ == rows_.size()) rows_.emplace_back();
+  Row& row = rows_[used_++];
+  row.Word = word;
+  row.WordWidth = DisplayWidth(word);
+  row.Old.clear();
+  AppendUtf8(&row.Old, old_name);
+  row.OldWidth = DisplayWidth(row.Old);
+  row.New.clear();
+  AppendUtf8(&row.New, new_name);
+  row.Detail = line.Detail;
+  row.ShowNew = std::string_view(line.Action) != "unchanged" || !line.Detail.empty();
+}
+
+void TextTable::AppendTo(std::string* out) const {
+  std::size_t word_width = 0, old_width = 0;
+  for (std::size_t i = 0; i < used_; ++i) {
+    word_width = std::max(word_width, rows_[i].WordWidth);
+    old_width = std::max(old_width, rows_[i].OldWidth);
+  }
+  for (std::size_t i = 0; i < used_; ++i) {
+    const Row& row = rows_[i];
+    *out += row.Word;
+    out->append(word_width - row.WordWidth + 2, ' ');
+    *out += row.Old;
+    if (row.ShowNew) {
+      out->append(old_width - row.OldWidth + 2, ' ');
+      *out += "-> ";
+      *out += row.New;
+      if (!row.Detail.empty()) {
+        *out += "  (";
+        *out += row.Detail;
+        *out += ')';
+      }
+    }
+    *out += '\n';
+  }
+}
+
+}  // namespace mp3tidy

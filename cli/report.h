@@ -1,0 +1,66 @@
+// How mp3tidy-cli writes what it plans and does: aligned lines for people,
+// one JSON object a line for scripts. Everything is appended to one output
+// text, and names are converted from Windows-1252 on the way, so that a
+// line costs no more than its bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plan/plan.h"
+
+namespace mp3tidy {
+
+// What a line says besides the names.
+struct ReportLine {
+  const char* Action = "unchanged";  // unchanged, rename, copy, refused, failed (undo: delete, kept)
+  const char* Reason = "";           // a short key, "" when none
+  std::string Detail;                // German, UTF-8: why, or what a copy cuts; "" when none
+  bool ShowCuts = false;             // a copy: the blocks cut are listed
+};
+
+// The action, reason and German detail of a planned change.
+void DescribeChange(const PlannedChange& change, ReportLine* line);
+
+// The words a person reads in the first column.
+const char* ActionWord(std::string_view action, bool dry_run);
+
+// A JSON string of a text in the system's spelling (invalid UTF-8 bytes
+// become U+FFFD), for the folder, which every line of a folder repeats.
+std::string JsonFolder(const std::string& folder);
+
+void AppendJsonLine(std::string* out, std::string_view json_folder, std::string_view old_name,
+                    std::string_view new_name, const ReportLine& line, const std::vector<CutBlock>& cuts);
+
+// The lines of one folder, aligned when written: action, old name, "->",
+// new name, detail. Its rows keep their room from one folder to the next.
+class TextTable {
+ public:
+  void Clear() { used_ = 0; }
+  bool Empty() const { return used_ == 0; }
+  void Add(const char* word, std::string_view old_name, std::string_view new_name, const ReportLine& line);
+  void AppendTo(std::string* out) const;
+
+ private:
+  struct Row {
+    const char* Word = "";
+    std::size_t WordWidth = 0;
+    std::string Old, New, Detail;  // UTF-8
+    std::size_t OldWidth = 0;
+    bool ShowNew = false;
+  };
+  std::vector<Row> rows_;
+  std::size_t used_ = 0;
+};
+
+// A text from the system's spelling to valid UTF-8 (bytes that are not
+// UTF-8 become U+FFFD), and the width a terminal gives it.
+std::string ValidUtf8(const std::string& text);
+std::size_t DisplayWidth(std::string_view utf8);
+
+// Appends a Windows-1252 text as UTF-8.
+void AppendUtf8(std::string* out, std::string_view cp1252);
+
+}  // namespace mp3tidy

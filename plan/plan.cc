@@ -1,0 +1,297 @@
+#include "plan/plan.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "platform/encoding.h"
+#include "platform/files.h"
+#include "text/bare_name.h"
+
+namespace mp3tidy {
+namespace {
+
+struct ByteOrder {
+  bool operator()(const Text& a, const Text& b) const { return CompareText(a, b) == Order::Less; }
+};
+
+// Keeps the smallest names in byte order, never more than twice the
+// capacity, however large the directory is: whenever the list reaches
+// that, the larger half goes.
+class SmallestNames {
+ public:
+  explicit SmallestNames(std::size_t capacity) : capacity_(capacity) {}
+  void Offer(const Text& name) {
+    if (name.empty() || capacity_ == 0) return;
+    names_.push_back(name);
+    if (names_.size() >= 2 * capacity_) Trim();
+  }
+  std::vector<Text> Sorted() {
+    Trim();
+    SortNames(names_, static_cast<long long>(names_.size()));
+    return std::move(names_);
+  }
+
+ private:
+  void Trim() {
+    if (names_.size() <= capacity_) return;
+    std::nth_element(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(capacity_), names_.end(),
+                     ByteOrder());
+    names_.resize(capacity_);
+  }
+  std::size_t capacity_;
+  std::vector<Text> names_;
+};
+
+bool HasLetter(const Text& name) {
+  for (const char c : name)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return false;
+}
+
+// The name with its ASCII letters in the other case.
+Text OtherCase(const Text& name) {
+  Text other = name;
+  for (char& c : other) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return other;
+}
+
+}  // namespace
+
+std::vector<Text> ScanFileList(std::size_t capacity) {
+  SmallestNames smallest(capacity);
+  platform::ScanMp3Names([&](const std::string& name) { smallest.Offer(name); });
+  return smallest.Sorted();
+}
+
+bool IsRenameAllowed(const Text& old_name, const Text& new_name) {
+  return IsBareName(old_name) && IsBareName(new_name) && old_name != new_name;
+}
+
+char RefusedCharacter(const Text& name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || Text("<>:\"|*?/\\").find(c) != Text::npos) return c;
+  }
+  return 0;
+}
+
+Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
+
+FolderPlan::FolderPlan(const RenameOptions& options) : options_(options), pass_(options) {}
+
+void FolderPlan::Start() {
+  file_list_.clear();
+  subfolders_.clear();
+  next_ = 0;
+  names_.clear();
+  exact_.clear();
+  folds_case_ = false;
+
+  // One walk over the folder gives both the list and every other name.
+  SmallestNames smallest(kFileListCapacity);
+  platform::ScanFolderEntries([&](const std::string& name, platform::EntryKind kind, const std::string& native) {
+    if (kind == platform::EntryKind::Listed) smallest.Offer(name);
+    if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
+    names_[name].Entries = 1;
+  });
+  file_list_ = smallest.Sorted();
+  std::sort(subfolders_.begin(), subfolders_.end());
+
+  // Whether the file system ignores case: a listed name asked for in its
+  // other case, where no entry is spelled so, still answers.
+  for (const Text& name : file_list_) {
+    if (!HasLetter(name)) continue;
+    const Text other = OtherCase(name);
+    if (names_.count(other) != 0) continue;
+    folds_case_ = platform::NameExists(other);
+    break;
+  }
+  if (folds_case_) {
+    std::unordered_map<Text, NameState> folded;
+    for (const auto& [name, state] : names_) {
+      exact_.insert(name);
+      ++folded[FoldedName(name)].Entries;
+    }
+    names_ = std::move(folded);
+  }
+}
+
+const FolderPlan::NameState* FolderPlan::Find(const Text& name) const {
+  const auto found = names_.find(folds_case_ ? FoldedName(name) : name);
+  return found == names_.end() ? nullptr : &found->second;
+}
+
+int FolderPlan::Entries(const Text& name) const {
+  const NameState* state = Find(name);
+  return state == nullptr ? 0 : state->Entries;
+}
+
+bool FolderPlan::HasExactEntry(const Text& name) const {
+  return folds_case_ ? exact_.count(name) != 0 : Entries(name) != 0;
+}
+
+void FolderPlan::AddEntry(const Text& name) {
+  if (folds_case_ && !exact_.insert(name).second) return;
+  NameState& state = names_[folds_case_ ? FoldedName(name) : name];
+  ++state.Entries;
+  state.TakenByRun = true;
+}
+
+void FolderPlan::RemoveEntry(const Text& name) {
+  if (folds_case_ && exact_.erase(name) == 0) return;
+  const auto found = names_.find(folds_case_ ? FoldedName(name) : name);
+  if (found != names_.end() && found->second.Entries > 0) --found->second.Entries;
+}
+
+bool FolderPlan::IsOwnEntry(const Text& old_name, const Text& new_name) const {
+  if (old_name == new_name) return true;
+  // Another spelling of the same entry: it differs only in case, no entry
+  // is spelled exactly so, and the old entry is the only one it answers to.
+  return folds_case_ && FoldedName(old_name) == FoldedName(new_name) && !HasExactEntry(new_name) &&
+         Entries(new_name) == 1 && HasExactEntry(old_name);
+}
+
+RefusalReason FolderPlan::TakenReason(const Text& name) const {
+  const NameState* state = Find(name);
+  return state != nullptr && state->TakenByRun ? RefusalReason::NameTakenByEarlierFile
+                                               : RefusalReason::NameTakenByOtherFile;
+}
+
+void FolderPlan::Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const {
+  change->Action = PlanAction::Refused;
+  change->Reason = reason;
+  change->OldNameAtFault = old_name;
+  if (reason == RefusalReason::InvalidName) {
+    const Text& name = old_name ? change->OldName : change->NewName;
+    change->BadCharacter = RefusedCharacter(name);
+  }
+}
+
+namespace {
+
+// Why the program refuses a name for a rename or a copy, if it does.
+RefusalReason BareNameProblem(const Text& name) {
+  if (IsBareName(name)) return platform::IsStorableName(name) ? RefusalReason::None : RefusalReason::InvalidName;
+  return Length(name) > kLongestName ? RefusalReason::NameTooLong : RefusalReason::InvalidName;
+}
+
+}  // namespace
+
+void FolderPlan::PlanRename(PlannedChange* change) {
+  const Text& OldName = change->OldName;
+  const Text& NewName = change->NewName;
+  // The commit pass renames only what IsRenameAllowed lets through, and
+  // the rename itself refuses names the system would change or misread.
+  if (OldName == NewName) return;
+  if (const RefusalReason problem = BareNameProblem(OldName); problem != RefusalReason::None) {
+    Refuse(change, problem, true);
+    return;
+  }
+  if (const RefusalReason problem = BareNameProblem(NewName); problem != RefusalReason::None) {
+    Refuse(change, problem, false);
+    return;
+  }
+  if (Entries(NewName) != 0 && !IsOwnEntry(OldName, NewName)) {
+    Refuse(change, TakenReason(NewName), false);
+    return;
+  }
+  change->Action = PlanAction::Rename;
+  RemoveEntry(OldName);
+  AddEntry(NewName);
+}
+
+void FolderPlan::PlanCopy(PlannedChange* change_out, TaggedSource* out) {
+  PlannedChange& change = *change_out;
+  const Text& OldName = change.OldName;
+  const Text& NewName = change.NewName;
+  // The same steps as the commit pass: open the source and decide its cut,
+  // then check the new name, then whether it is free or the source itself.
+  if (!IsBareName(OldName)) {
+    Refuse(&change, BareNameProblem(OldName), true);
+    return;
+  }
+  TaggedSource source;
+  source.Opened = platform::OpenInputFile(OldName, &source.File);
+  if (!source.Opened) {
+    Refuse(&change, RefusalReason::NotReadable, true);
+    return;
+  }
+  change.Size = source.File.Size;
+  source.Kept = KeptRange{0, source.File.Size, false};
+  {
+    const platform::InputFile& file = source.File;
+    const ReadBytes read = [&file](std::int64_t offset, unsigned char* buffer, std::int64_t count) {
+      return platform::ReadInputFile(file, offset, buffer, count);
+    };
+    if (!FindKeptRange(file.Size, read, &source.Kept, kLeadingScanChunk, &change.Cuts)) {
+      // A read error that hides the tags gives a whole copy.
+      source.Kept = KeptRange{0, file.Size, false};
+      change.Cuts.clear();
+    }
+  }
+  const bool cuts_nothing = source.Kept.Start == 0 && source.Kept.End == source.File.Size;
+  if (const RefusalReason problem = BareNameProblem(NewName); problem != RefusalReason::None) {
+    Refuse(&change, problem, false);
+  } else if (IsOwnEntry(OldName, NewName)) {
+    // The file itself: rewritten only when something is cut.
+    change.Action = cuts_nothing ? PlanAction::Unchanged : PlanAction::Copy;
+  } else if (Entries(NewName) != 0) {
+    Refuse(&change, TakenReason(NewName), false);
+  } else {
+    change.Action = cuts_nothing ? PlanAction::CopyUnchanged : PlanAction::Copy;
+    AddEntry(NewName);
+  }
+  if (out != nullptr && change.Action != PlanAction::Refused) {
+    *out = std::move(source);
+  } else {
+    CloseTaggedSource(&source);
+  }
+}
+
+PlannedChange FolderPlan::Next(TaggedSource* source) {
+  PlannedChange change;
+  Next(&change, source);
+  return change;
+}
+
+void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
+  change->OldName = file_list_[next_++];
+  change->NewName = pass_.ComputeNewNameView(change->OldName);
+  change->Action = PlanAction::Unchanged;
+  change->Reason = RefusalReason::None;
+  change->OldNameAtFault = false;
+  change->BadCharacter = 0;
+  change->Size = 0;
+  change->Cuts.clear();
+  if (options_.DeleteTag == 1)
+    PlanCopy(change, source);
+  else
+    PlanRename(change);
+}
+
+void FolderPlan::Rewind(const PlannedChange& change) {
+  Failed(change);
+  --next_;
+}
+
+void FolderPlan::Failed(const PlannedChange& change) {
+  // The model goes back to the folder as it was before the change, but
+  // for the new name's mark, which no longer matters once it is free.
+  if (change.Action == PlanAction::Rename) {
+    RemoveEntry(change.NewName);
+    AddEntry(change.OldName);
+    names_[folds_case_ ? FoldedName(change.OldName) : change.OldName].TakenByRun = false;
+  } else if ((change.Action == PlanAction::Copy || change.Action == PlanAction::CopyUnchanged) &&
+             change.OldName != change.NewName && HasExactEntry(change.NewName) &&
+             !IsOwnEntry(change.OldName, change.NewName)) {
+    RemoveEntry(change.NewName);
+  }
+}
+
+}  // namespace mp3tidy

@@ -1,0 +1,147 @@
+// What a commit pass will do to each file of a folder, worked out before it
+// runs: the new name, and whether the file is renamed, copied without its
+// tags (and which blocks the copy loses), left as it is, or refused, and why.
+//
+// The window's commit pass and this plan make the same decisions in the same
+// order: the file list of the scan, the checks of the rename and of the
+// tag-free copy, and the folder as each earlier file of the run left it (a
+// rename frees its old name and takes its new one; a copy takes its name).
+// The plan keeps a model of the folder's names for that: every entry of the
+// folder, spelled exactly, or, where the file system ignores case, by their
+// letters in one case.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "plan/rename_options.h"
+#include "normaliser/normaliser.h"
+#include "tags/tag_free_copy.h"
+#include "tags/tag_rules.h"
+#include "text/text.h"
+
+namespace mp3tidy {
+
+// The file list never holds more names than this.
+constexpr std::size_t kFileListCapacity = 25000;
+
+// The "*.mp3" names of the current directory in byte order. When there are
+// more than the capacity, the first ones in byte order are kept.
+std::vector<Text> ScanFileList(std::size_t capacity = kFileListCapacity);
+
+// Whether the driver may rename old_name to new_name: both bare names of at
+// most 127 characters with no wildcard, path separator or zero byte, and not
+// "." or "..", and different from each other.
+bool IsRenameAllowed(const Text& old_name, const Text& new_name);
+
+enum class PlanAction {
+  Unchanged,      // the file keeps its name and content
+  Rename,         // renamed to the new name
+  Copy,           // a copy without tags under the new name (or the file rewritten without them)
+  CopyUnchanged,  // a whole copy under the new name: nothing to cut
+  Refused,        // left as it is, for the reason given
+};
+
+enum class RefusalReason {
+  None,
+  NameTakenByOtherFile,    // another entry of the folder has the new name
+  NameTakenByEarlierFile,  // an earlier file of this run took the new name
+  NameTooLong,             // more than 127 characters
+  InvalidName,             // a character or form the program or the system refuses
+  NotReadable,             // the file cannot be opened for reading
+};
+
+struct PlannedChange {
+  Text OldName;
+  Text NewName;
+  PlanAction Action = PlanAction::Unchanged;
+  RefusalReason Reason = RefusalReason::None;
+  // For NameTooLong and InvalidName: whether the old name is at fault
+  // (else the new one), and for InvalidName the character (0 for a form
+  // such as a trailing dot or a device name).
+  bool OldNameAtFault = false;
+  char BadCharacter = 0;
+  // For copies: the source's size and what is cut, front first.
+  std::int64_t Size = 0;
+  std::vector<CutBlock> Cuts;
+};
+
+// Why the system would refuse a name the program otherwise accepts
+// (Windows: <>:"| and control characters, a trailing dot or blank, device
+// names); the character, or 0 for a form. Only consulted for names that
+// the platform refuses.
+char RefusedCharacter(const Text& name);
+
+// The folding of letters to one case that file systems ignoring case apply
+// to Windows-1252 names.
+Text FoldedName(const Text& name);
+
+// The plan of the current directory under one set of options. Start()
+// scans the folder; then Next() gives the change for each file of the list
+// in order, assuming that every earlier planned change was made. A change
+// that then fails is reported with Failed(), so that the model follows the
+// folder as it is.
+class FolderPlan {
+ public:
+  explicit FolderPlan(const RenameOptions& options);
+
+  // Scans the current directory: the file list, every entry's name, and
+  // whether the file system ignores case.
+  void Start();
+  const std::vector<Text>& FileList() const { return file_list_; }
+  // The folder's subfolders (no links, none hidden) as the system spells
+  // their names, in byte order.
+  const std::vector<std::string>& Subfolders() const { return subfolders_; }
+  bool FoldsCase() const { return folds_case_; }
+
+  // The change for the next file of the list. For copies the source stays
+  // open in *source (when given) for the caller to write and close;
+  // otherwise it is closed here.
+  PlannedChange Next(TaggedSource* source = nullptr);
+  // The same into *change, whose texts keep their room from one file to the
+  // next.
+  void Next(PlannedChange* change, TaggedSource* source = nullptr);
+  bool HasNext() const { return next_ < file_list_.size(); }
+
+  // The change last given by Next() could not be made.
+  void Failed(const PlannedChange& change);
+  // Takes back the change last given by Next(), not made yet, so that the
+  // next Next() plans its file again. Changes planned ahead of the one
+  // being made are taken back last first when that one fails.
+  void Rewind(const PlannedChange& change);
+
+ private:
+  // What the model knows of a name (by its key: the name, or where the
+  // file system ignores case, its folded spelling).
+  struct NameState {
+    int Entries = 0;          // entries that answer to it
+    bool TakenByRun = false;  // this run gave it, to tell it from those found
+  };
+  const NameState* Find(const Text& name) const;
+  int Entries(const Text& name) const;
+  bool HasExactEntry(const Text& name) const;
+  void AddEntry(const Text& name);
+  void RemoveEntry(const Text& name);
+  // Whether new_name is another spelling of old_name's own entry.
+  bool IsOwnEntry(const Text& old_name, const Text& new_name) const;
+  RefusalReason TakenReason(const Text& name) const;
+  void Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const;
+  void PlanRename(PlannedChange* change);
+  void PlanCopy(PlannedChange* change, TaggedSource* source);
+
+  RenameOptions options_;
+  NamePass pass_;
+  std::vector<Text> file_list_;
+  std::vector<std::string> subfolders_;
+  std::size_t next_ = 0;
+  bool folds_case_ = false;
+  std::unordered_map<Text, NameState> names_;
+  // Where the file system ignores case: the exact spellings of the entries.
+  std::unordered_set<Text> exact_;
+};
+
+}  // namespace mp3tidy

@@ -1,0 +1,154 @@
+#include "plan/plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_faults.h"
+#include "tags/tag_fixtures.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+using namespace mp3tidy;
+using namespace tag_fixtures;
+using testing_support::WriteFile;
+
+struct Expected {
+  std::string OldName;
+  std::string NewName;
+  PlanAction Action;
+  RefusalReason Reason = RefusalReason::None;
+};
+
+std::vector<PlannedChange> PlanAll(const RenameOptions& options) {
+  FolderPlan plan(options);
+  plan.Start();
+  std::vector<PlannedChange> changes;
+  while (plan.HasNext()) changes.push_back(plan.Next());
+  return changes;
+}
+
+void ExpectPlan(const std::vector<PlannedChange>& changes, const std::vector<Expected>& expected) {
+  ASSERT_EQ(changes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].OldName);
+    EXPECT_EQ(changes[i].OldName, expected[i].OldName);
+    EXPECT_EQ(changes[i].NewName, expected[i].NewName);
+    EXPECT_EQ(changes[i].Action, expected[i].Action);
+    EXPECT_EQ(changes[i].Reason, expected[i].Reason);
+  }
+}
+
+RenameOptions Options(const char* delete_count = "", int type_mp = 0, int delete_tag = 0) {
+  RenameOptions options;
+  options.DeleteCount = delete_count;
+  options.TypeMP = type_mp;
+  options.DeleteTag = delete_tag;
+  return options;
+}
+
+TEST(FolderPlanTest, RenamesFollowTheFolderAsEarlierFilesOfTheRunLeaveIt) {
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Files;
+    RenameOptions Options;
+    std::vector<Expected> Outcomes;
+  };
+  const std::vector<Case> cases = {
+      {"an earlier rename frees the name a later file takes",
+       {"a B.mp3", "xa B.mp3", "yxa B.mp3"},
+       Options("1"),
+       {{"a B.mp3", "B.mP3", PlanAction::Rename},
+        {"xa B.mp3", "a B.mp3", PlanAction::Rename},
+        {"yxa B.mp3", "xa B.mp3", PlanAction::Rename}}},
+      {"a later file still holds the name an earlier one wants",
+       {"Xa B.mp3", "a B.mp3"},
+       Options("1"),
+       {{"Xa B.mp3", "a B.mp3", PlanAction::Refused, RefusalReason::NameTakenByOtherFile},
+        {"a B.mp3", "B.mP3", PlanAction::Rename}}},
+      {"an earlier file of the run takes the name",
+       {"abc - def.mp3", "abc -- def.mp3"},
+       Options("", 1),
+       {{"abc - def.mp3", "ABC -- Def.MP", PlanAction::Rename},
+        {"abc -- def.mp3", "ABC -- Def.MP", PlanAction::Refused, RefusalReason::NameTakenByEarlierFile}}},
+      {"another entry has the name, a folder included",
+       {"a.mp3", "a.MP/", "b.mp3", "b.MP"},
+       Options("", 1),
+       {{"a.mp3", "a.MP", PlanAction::Refused, RefusalReason::NameTakenByOtherFile},
+        {"b.mp3", "b.MP", PlanAction::Refused, RefusalReason::NameTakenByOtherFile}}},
+      {"a name that stays is unchanged", {"a b.mp3"}, Options(), {{"a b.mp3", "a b.mp3", PlanAction::Unchanged}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testing_support::ScopedWorkDir dir;
+    for (const std::string& file : c.Files) {
+      if (file.back() == '/')
+        std::filesystem::create_directory(testing_support::NativePath(file.substr(0, file.size() - 1)));
+      else
+        WriteFile(file, file);
+    }
+    ExpectPlan(PlanAll(c.Options), c.Outcomes);
+  }
+}
+
+TEST(FolderPlanTest, NamesTheProgramOrTheSystemRefusesAreReportedWithTheirCause) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a b.mp3", "x");
+  RenameOptions options = Options();
+  options.ArtistPrefix = "AC*DC";
+  std::vector<PlannedChange> changes = PlanAll(options);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].Action, PlanAction::Refused);
+  EXPECT_EQ(changes[0].Reason, RefusalReason::InvalidName);
+  EXPECT_FALSE(changes[0].OldNameAtFault);
+  EXPECT_EQ(changes[0].BadCharacter, '*');
+
+  options.ArtistPrefix = std::string(130, 'x');
+  changes = PlanAll(options);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].Reason, RefusalReason::NameTooLong);
+  EXPECT_FALSE(changes[0].OldNameAtFault);
+}
+
+TEST(FolderPlanTest, CopiesSayWhatIsCutAndWhichNamesAreTaken) {
+  testing_support::ScopedWorkDir dir;
+  const std::string audio = Frames(kMpeg1, 30);
+  WriteFile("abc - def.mp3", Id3v2(3, 0, 1000) + audio + Id3v1());
+  WriteFile("abc_-_def.mp3", audio);
+  WriteFile("ghi - jkl.mp3", audio);
+  // Its own new name with ".MP" off: rewritten without its tag.
+  WriteFile("ABBa -- Waterloo.mp3", Id3v2(3, 0, 100) + audio);
+  WriteFile("abba - waterloo.mp3", audio);
+  // Its own new name, and nothing to cut.
+  WriteFile("a b.mp3", audio);
+  const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));
+  ExpectPlan(changes, {{"ABBa -- Waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Copy},
+                       {"a b.mp3", "a b.mp3", PlanAction::Unchanged},
+                       {"abba - waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Refused,
+                        RefusalReason::NameTakenByOtherFile},
+                       {"abc - def.mp3", "ABC -- Def.mp3", PlanAction::Copy},
+                       {"abc_-_def.mp3", "ABC -- Def.mp3", PlanAction::Refused,
+                        RefusalReason::NameTakenByEarlierFile},
+                       {"ghi - jkl.mp3", "GHI -- Jkl.mp3", PlanAction::CopyUnchanged}});
+  ASSERT_EQ(changes[3].Cuts.size(), 2u);
+  EXPECT_EQ(changes[3].Cuts[0].Kind, CutKind::Leading);
+  EXPECT_EQ(changes[3].Cuts[0].Size, 1010);
+  EXPECT_EQ(changes[3].Cuts[1].Kind, CutKind::Id3v1);
+  EXPECT_EQ(changes[3].Cuts[1].Size, 128);
+}
+
+TEST(FolderPlanTest, AnUnreadableFileIsRefusedForACopy) {
+  testing_support::ScopedWorkDir dir;
+  WriteFile("a b.mp3", "x");
+  platform::SetFileFaultHook([](const char* call) {
+    return std::string(call) == "open" || std::string(call) == "CreateFileW" ? platform::FileFault::AccessDenied
+                                                                            : platform::FileFault::None;
+  });
+  const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));
+  platform::SetFileFaultHook(nullptr);
+  ExpectPlan(changes, {{"a b.mp3", "a b.mp3", PlanAction::Refused, RefusalReason::NotReadable}});
+}
+
+}  // namespace
