@@ -15,7 +15,7 @@
 
 #include "app/control_ids.h"
 #include "app/driver.h"
-#include "cli/run_caught.h"
+#include "cli/cli_test_support.h"
 #include "normaliser/normaliser.h"
 #include "plan/plan.h"
 #include "platform/encoding.h"

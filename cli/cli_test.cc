@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/journal.h"
-#include "cli/run_caught.h"
+#include "cli/cli_test_support.h"
 #include "platform/file_faults.h"
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <queue>
 #include <utility>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -18,29 +20,34 @@ struct ByteOrder {
 // Keeps the smallest names in byte order, never more than twice the
 // capacity, however large the directory is: whenever the list reaches
 // that, the larger half goes.
+// The smallest names offered, at most capacity of them: a bounded max-heap,
+// so the list never grows past its capacity however large the folder is.
 class SmallestNames {
  public:
   explicit SmallestNames(std::size_t capacity) : capacity_(capacity) {}
   void Offer(const Text& name) {
     if (name.empty() || capacity_ == 0) return;
-    names_.push_back(name);
-    if (names_.size() >= 2 * capacity_) Trim();
+    if (heap_.size() < capacity_) {
+      heap_.push(name);
+    } else if (CompareText(name, heap_.top()) == Order::Less) {
+      heap_.pop();
+      heap_.push(name);
+    }
   }
   std::vector<Text> Sorted() {
-    Trim();
-    SortNames(names_, static_cast<long long>(names_.size()));
-    return std::move(names_);
+    std::vector<Text> names;
+    names.reserve(heap_.size());
+    while (!heap_.empty()) {
+      names.push_back(heap_.top());
+      heap_.pop();
+    }
+    SortNames(names, static_cast<long long>(names.size()));
+    return names;
   }
 
  private:
-  void Trim() {
-    if (names_.size() <= capacity_) return;
-    std::nth_element(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(capacity_), names_.end(),
-                     ByteOrder());
-    names_.resize(capacity_);
-  }
   std::size_t capacity_;
-  std::vector<Text> names_;
+  std::priority_queue<Text, std::vector<Text>, ByteOrder> heap_;
 };
 
 bool HasLetter(const Text& name) {

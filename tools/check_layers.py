@@ -18,7 +18,7 @@ The layers, lowest first (docs/architecture.md explains them):
     platform/    one set of interface headers; each implementation folder
                  uses only those and its own files, never the core
 
-Tests (*_test.cc) may also use the shared fixtures in testing/, the headless
+Tests (*_test.cc, and their *_test_support.h) may also use the shared fixtures in testing/, the headless
 window and the tag fixtures. A core folder includes no system header of one
 platform (that is what platform/ is for), tests excepted.
 """
@@ -83,7 +83,7 @@ def check(root):
                 folder = folder_of(path)
                 if folder not in ALLOWED:
                     continue
-                is_test = name.endswith(("_test.cc", "_test.h"))
+                is_test = name.endswith(("_test.cc", "_test.h", "_test_support.h"))
                 allowed = [folder + "/"] + ALLOWED[folder]
                 if is_test:
                     allowed += TEST_EXTRAS + FOLDER_TEST_EXTRAS.get(folder, [])
