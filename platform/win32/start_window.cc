@@ -1,6 +1,8 @@
 // The folder dialog and the command line's message box of the Windows
 // program.
+// windows.h first: the other Windows headers build on it.
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include "platform/start.h"
