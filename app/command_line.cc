@@ -42,15 +42,19 @@ StartOutcome Shown(std::string text) {
 StartOutcome EnterGivenPath(const std::string& path) {
   std::string folder = path;
   switch (platform::KindOfPath(path)) {
-    case platform::PathKind::Missing: return Refused(Quoted(path) + " gibt es nicht");
-    case platform::PathKind::Folder: break;
+    case platform::PathKind::Missing:
+      return Refused(Quoted(path) + " gibt es nicht");
+    case platform::PathKind::Folder:
+      break;
     case platform::PathKind::File:
       if (!EndsWithMp3(path)) return Refused(Quoted(path) + " ist weder ein Ordner noch eine MP3-Datei");
       folder = platform::FolderOfPath(path);
       break;
-    case platform::PathKind::Other: return Refused(Quoted(path) + " ist weder ein Ordner noch eine MP3-Datei");
+    case platform::PathKind::Other:
+      return Refused(Quoted(path) + " ist weder ein Ordner noch eine MP3-Datei");
   }
-  if (!platform::EnterFolder(folder)) return Refused("in den Ordner " + Quoted(folder) + " kann nicht gewechselt werden");
+  if (!platform::EnterFolder(folder))
+    return Refused("in den Ordner " + Quoted(folder) + " kann nicht gewechselt werden");
   StartOutcome outcome;
   outcome.Run = true;
   return outcome;
@@ -119,9 +123,12 @@ std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n"; }
 StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
   const StartRequest request = ReadCommandLine(arguments);
   switch (request.Action) {
-    case StartAction::Help: return Shown(UsageText());
-    case StartAction::Version: return Shown(VersionText());
-    case StartAction::Refuse: return Refused(request.Reason);
+    case StartAction::Help:
+      return Shown(UsageText());
+    case StartAction::Version:
+      return Shown(VersionText());
+    case StartAction::Refuse:
+      return Refused(request.Reason);
     case StartAction::ChooseFolder:
       if (request.Path.empty()) {
         const std::string chosen = platform::ChooseFolder();

@@ -26,7 +26,7 @@ enum class StartAction {
   ChooseFolder,  // in `path` when given, else in the folder the user picks
   Help,
   Version,
-  Refuse,        // `reason` says why
+  Refuse,  // `reason` says why
 };
 
 struct StartRequest {
@@ -47,10 +47,10 @@ std::string VersionText();
 constexpr int kUsageExitCode = 2;
 
 struct StartOutcome {
-  bool Run = false;   // the program runs, in the (now current) folder
-  int ExitCode = 0;  // when it does not run
-  std::string Text;   // to show first (platform::ShowCommandLineText)
-  bool Error = false; // whether the text reports a refusal
+  bool Run = false;    // the program runs, in the (now current) folder
+  int ExitCode = 0;    // when it does not run
+  std::string Text;    // to show first (platform::ShowCommandLineText)
+  bool Error = false;  // whether the text reports a refusal
 };
 
 // Does what the arguments ask before the run: enters the folder, asks for

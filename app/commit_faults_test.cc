@@ -13,8 +13,8 @@
 
 #include "app/control_ids.h"
 #include "app/driver.h"
-#include "plan/rename_options.h"
 #include "normaliser/normaliser.h"
+#include "plan/rename_options.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless_window.h"
 #include "tags/tag_fixtures.h"
@@ -141,8 +141,8 @@ TEST(CommitFaultsTest, AnyFailingFileCallLeavesItsFileAsItWasAndTheOthersDone) {
       if (copies) allowed.push_back(ExpectedFolder(copies, i, Outcome::CopiedWhole));
     }
 
-    for (const FileFault fault : {FileFault::DiskFull, FileFault::AccessDenied, FileFault::IoError,
-                                  FileFault::Vanished}) {
+    for (const FileFault fault :
+         {FileFault::DiskFull, FileFault::AccessDenied, FileFault::IoError, FileFault::Vanished}) {
       for (std::size_t at = 1; at <= total; ++at) {
         testing_support::ScopedWorkDir dir;
         g_calls.clear();

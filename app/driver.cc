@@ -2,11 +2,11 @@
 
 #include "app/control_ids.h"
 #include "app/main_window.h"
-#include "plan/rename_options.h"
 #include "app/run_state.h"
 #include "app/status_panel.h"
 #include "app/strip_tags.h"
 #include "normaliser/normaliser.h"
+#include "plan/rename_options.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"

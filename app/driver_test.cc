@@ -8,8 +8,8 @@
 #include "app/control_ids.h"
 #include "app/run_state.h"
 #include "app/status_panel.h"
-#include "plan/rename_options.h"
 #include "normaliser/normaliser.h"
+#include "plan/rename_options.h"
 #include "platform/headless/headless_window.h"
 #include "testing/temp_dir.h"
 
@@ -159,7 +159,11 @@ TEST_F(DriverTest, WindowIsPumpedBeforeTheScanAndTwiceAtEachPreview) {
 }
 
 TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
-  const struct { const char* name; ActionKind kind; int id; } cases[] = {
+  const struct {
+    const char* name;
+    ActionKind kind;
+    int id;
+  } cases[] = {
       {"Abbruch", ActionKind::Click, kCancelButtonId},
       {"Escape", ActionKind::Escape, 0},
       {"close box", ActionKind::Close, 0},
@@ -202,7 +206,8 @@ TEST_F(DriverTest, LastCheckedCategoryWinsAndPersistsWhenAllAreUnchecked) {
 }
 
 TEST_F(DriverTest, EachCategoryBoxGivesItsCode) {
-  const char* codes[] = {"CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
+  const char* codes[] = {
+      "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
   for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE(codes[i]);
     headless::Reset();
@@ -282,7 +287,8 @@ TEST_F(DriverTest, NameLengthLimitIs127Characters) {
   EXPECT_TRUE(IsRenameAllowed("b.mp3", std::string(127, 'c')));
   EXPECT_FALSE(IsRenameAllowed("b.mp3", std::string(128, 'c')));
   for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a*", "a?", "x\0y"})
-    EXPECT_FALSE(IsRenameAllowed("b.mp3", std::string(bad, bad[0] == 'x' ? 3 : std::char_traits<char>::length(bad)))) << bad;
+    EXPECT_FALSE(IsRenameAllowed("b.mp3", std::string(bad, bad[0] == 'x' ? 3 : std::char_traits<char>::length(bad))))
+        << bad;
   EXPECT_FALSE(IsRenameAllowed("same.mp3", "same.mp3"));
 }
 

@@ -16,8 +16,8 @@
 
 #include "app/control_ids.h"
 #include "app/driver.h"
-#include "plan/rename_options.h"
 #include "normaliser/normaliser.h"
+#include "plan/rename_options.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless_window.h"
 #include "tags/tag_fixtures.h"
@@ -76,9 +76,12 @@ struct Song {
   const char* NewName;
 };
 const Song kSongs[] = {
-    {"abba -- waterloo.mp3", "ABBa -- Waterloo.mp3"},                  // case only
-    {"m\xFCller - stra\xDF" "e.mp3", "M\xFCLler -- Stra\xDF" "e.mp3"},  // umlauts
-    {"03 - queen - radio ga ga.mp3", "QUEen -- Radio ga ga.mp3"},      // taken
+    {"abba -- waterloo.mp3", "ABBa -- Waterloo.mp3"},  // case only
+    {"m\xFCller - stra\xDF"
+     "e.mp3",
+     "M\xFCLler -- Stra\xDF"
+     "e.mp3"},                                                     // umlauts
+    {"03 - queen - radio ga ga.mp3", "QUEen -- Radio ga ga.mp3"},  // taken
 };
 const char kTakenContent[] = "another file";
 
@@ -125,10 +128,11 @@ TEST(FileSystemRunsTest, RenameRun) {
   MakeFolder();
   RunCommitPass(false);
   const char* case_renamed = RunningUnderWine() ? kSongs[0].OldName : kSongs[0].NewName;
-  EXPECT_EQ(ReadFolder(), (Folder{{case_renamed, "<tagged>"},
-                                  {kSongs[1].NewName, "<tagged>"},
-                                  {kSongs[2].OldName, "<tagged>"},
-                                  {kSongs[2].NewName, kTakenContent}}));
+  EXPECT_EQ(ReadFolder(),
+            (Folder{{case_renamed, "<tagged>"},
+                    {kSongs[1].NewName, "<tagged>"},
+                    {kSongs[2].OldName, "<tagged>"},
+                    {kSongs[2].NewName, kTakenContent}}));
 }
 
 TEST(FileSystemRunsTest, CopyRun) {

@@ -89,15 +89,18 @@ const std::array<ControlRow, 47> MainWindowControls = {{
 }};
 // clang-format on
 
-void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root,
-                      const Text& free_space_text) {
+void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root, const Text& free_space_text) {
   platform::CreateDialogFrame(caption, kWindowWidthDu, kWindowHeightDu);
   for (const ControlRow& row : MainWindowControls) {
     Text text;
-    if (row.Text != nullptr) text = row.Text;
-    else if (row.Id == kDateFieldId) text = date_text;
-    else if (row.Id == kFreeSpaceLabelId) text = "Frei auf " + drive_root;
-    else if (row.Id == kFreeSpaceFieldId) text = free_space_text;
+    if (row.Text != nullptr)
+      text = row.Text;
+    else if (row.Id == kDateFieldId)
+      text = date_text;
+    else if (row.Id == kFreeSpaceLabelId)
+      text = "Frei auf " + drive_root;
+    else if (row.Id == kFreeSpaceFieldId)
+      text = free_space_text;
     platform::CommandCallback callback = nullptr;
     if (row.Command == Callback::Ok) callback = OkCallback;
     if (row.Command == Callback::Cancel) callback = CancelCallback;

@@ -30,8 +30,7 @@ extern const std::array<ControlRow, 47> MainWindowControls;
 // The category check boxes, by id from 50 to 61, are CategoryCodes in order.
 
 // Builds the hidden window with all its controls and initial states.
-void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root,
-                      const Text& free_space_text);
+void CreateMainWindow(const Text& caption, const Text& date_text, const Text& drive_root, const Text& free_space_text);
 
 // Sets QuitFlag when the window is destroyed.
 int MainWindowCallback(platform::WindowMessage message);

@@ -41,8 +41,7 @@ Text FreeSpaceText(const Text& root) {
 
 Text ProgramPath() { return Substring(platform::ExecutablePath(), 1, kProgramPathLimit); }
 
-void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total,
-                    std::int32_t bar_length) {
+void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total, std::int32_t bar_length) {
   if (total <= 0) return;
   const std::int32_t n = RoundedShare(processed, total, bar_length);
   if (n > progress.LastBarLength) {

@@ -22,7 +22,6 @@ struct ProgressIndicator {
   std::int32_t LastPercent = 0;
 };
 
-void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total,
-                    std::int32_t bar_length);
+void UpdateProgress(ProgressIndicator& progress, std::int32_t processed, std::int32_t total, std::int32_t bar_length);
 
 }  // namespace mp3tidy

@@ -15,7 +15,8 @@ class ProgressTest : public ::testing::Test {
   void SetUp() override {
     headless::Reset();
     platform::CreateDialogFrame("t", 500, 305);
-    platform::AddControl(platform::ControlKind::SunkenLabel, kProgressBarId, " Fortschrittsindikator", 0, 0, 1, 1, nullptr);
+    platform::AddControl(
+        platform::ControlKind::SunkenLabel, kProgressBarId, " Fortschrittsindikator", 0, 0, 1, 1, nullptr);
     platform::AddControl(platform::ControlKind::SunkenRightLabel, kPercentTextId, "0 % ", 0, 0, 1, 1, nullptr);
   }
   static std::string Bar(int n) {
@@ -26,8 +27,15 @@ class ProgressTest : public ::testing::Test {
 };
 
 TEST_F(ProgressTest, RoundsHalfToEvenAndWritesOnlyWhenGrowing) {
-  struct Call { int Processed, Total; const char* BarOrNull; const char* PercentOrNull; };
-  struct Case { const char* Name; std::vector<Call> Calls; };
+  struct Call {
+    int Processed, Total;
+    const char* BarOrNull;
+    const char* PercentOrNull;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Call> Calls;
+  };
   const std::string b28 = Bar(28), b56 = Bar(56), b85 = Bar(85), b113 = Bar(113), b226 = Bar(226);
   const Case cases[] = {
       {"56.5 rounds to 56", {{1, 4, b56.c_str(), " 25 % "}}},
@@ -68,10 +76,17 @@ TEST_F(ProgressTest, RoundsHalfToEvenAndWritesOnlyWhenGrowing) {
 }
 
 TEST(FreeSpaceTextTest, GroupsDigitsInThreesWithFullStops) {
-  struct Row { unsigned long long Bytes; const char* Text; };
+  struct Row {
+    unsigned long long Bytes;
+    const char* Text;
+  };
   const Row rows[] = {
-      {0, "0"}, {999, "999"}, {1000, "1.000"}, {1000000000, "1.000.000.000"},
-      {12345678901ULL, "12.345.678.901"}, {1000000000000ULL, "1.000.000.000.000"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.000"},
+      {1000000000, "1.000.000.000"},
+      {12345678901ULL, "12.345.678.901"},
+      {1000000000000ULL, "1.000.000.000.000"},
       {18446744073709551615ULL, "18.446.744.073.709.551.615"},
   };
   for (const Row& row : rows) EXPECT_EQ(GroupedNumberText(row.Bytes), row.Text);

@@ -165,8 +165,12 @@ TEST_F(StripTagsTest, NamesTheProgramMayNotWriteAreRefused) {
   WriteFile("old.mp3", tagged);
   std::filesystem::create_directory("sub");
   const std::string too_long = std::string(124, 'x') + ".mp3";  // 128 characters
-  for (const std::string& bad : {std::string("a*.mp3"), std::string("a?.mp3"), std::string("sub/x.mp3"),
-                                 std::string("../x.mp3"), std::string(""), too_long}) {
+  for (const std::string& bad : {std::string("a*.mp3"),
+                                 std::string("a?.mp3"),
+                                 std::string("sub/x.mp3"),
+                                 std::string("../x.mp3"),
+                                 std::string(""),
+                                 too_long}) {
     StripTags("old.mp3", bad, counters_);
   }
   // A bad source name is not even opened.
@@ -182,7 +186,7 @@ TEST_F(StripTagsTest, NamesTheProgramMayNotWriteAreRefused) {
 }
 
 TEST_F(StripTagsTest, WindowsNamesReachTheFileSystemAndBack) {
-  const std::string old_name = "M\xFCller.mp3";     // Müller
+  const std::string old_name = "M\xFCller.mp3";      // Müller
   const std::string new_name = "EN  M\xDCLLER.mp3";  // MÜLLER
   WriteFile(old_name, Id3v2(3, 0, 100) + audio_);
   StripTags(old_name, new_name, counters_);

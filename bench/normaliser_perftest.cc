@@ -29,23 +29,55 @@ constexpr std::size_t kListSize = 25000;
 
 using Random = testing_support::SeededRandom;
 
-constexpr std::array<std::string_view, 24> kArtists = {
-    "the beatles",      "Die Aerzte",         "ABBA",          "Herbert Groenemeyer", "Muenchener Freiheit",
-    "Dj Bobo",          "Juergen Drews",      "Bon Jovi",      "THE WHO",             "Nena",
-    "Peter Maffay",     "Die Toten Hosen",    "Roxette",       "madonna",             "Boehse Onkelz",
-    "Udo Juergens",     "Michael Jackson",    "Modern Talking", "Scooter",            "Pur",
-    "Andrea Berg",      "a-ha",               "Simply Red",    "Wolfgang Petry"};
+constexpr std::array<std::string_view, 24> kArtists = {"the beatles",
+                                                       "Die Aerzte",
+                                                       "ABBA",
+                                                       "Herbert Groenemeyer",
+                                                       "Muenchener Freiheit",
+                                                       "Dj Bobo",
+                                                       "Juergen Drews",
+                                                       "Bon Jovi",
+                                                       "THE WHO",
+                                                       "Nena",
+                                                       "Peter Maffay",
+                                                       "Die Toten Hosen",
+                                                       "Roxette",
+                                                       "madonna",
+                                                       "Boehse Onkelz",
+                                                       "Udo Juergens",
+                                                       "Michael Jackson",
+                                                       "Modern Talking",
+                                                       "Scooter",
+                                                       "Pur",
+                                                       "Andrea Berg",
+                                                       "a-ha",
+                                                       "Simply Red",
+                                                       "Wolfgang Petry"};
 constexpr std::array<std::string_view, 40> kTitleWords = {
-    "let",    "it",      "be",     "Sommerwind", "Liebe",   "fuer",   "immer",  "Schoene", "Maedchen", "Gruen",
-    "Nacht",  "my",      "life",   "Heart",      "of",      "Glass",  "Traeume", "und",    "the",      "Final",
-    "Tanz",   "Herz",    "Zeit",   "Koenig",     "Sonne",   "Regen",  "Blue",    "Moon",   "Strasse",  "Heute",
-    "Feuer",  "Wasser",  "Luft",   "Engel",      "Ueber",   "Alles",  "Dance",   "Night",  "Baby",     "Love"};
-constexpr std::array<std::string_view, 12> kRemarks = {
-    " (live)",  " (Live)",   " (album version)", " (Album Version)", " (Remix)", "[Remix]",
-    " (cover)", " (Extended)", " (radio edit)",  " (1)",             " (Original Version)", " (re-rec)"};
-constexpr std::array<std::string_view, 8> kTags = {
-    " - www.mp3-archiv.example", "-ministry", "-mod",      " 320 lame cbr",
-    "-[www.mp3-boerse.example]", "[mp3city]", "-syndikat", " - www.musik-sauger.example"};
+    "let",   "it",     "be",   "Sommerwind", "Liebe", "fuer",  "immer",   "Schoene", "Maedchen", "Gruen",
+    "Nacht", "my",     "life", "Heart",      "of",    "Glass", "Traeume", "und",     "the",      "Final",
+    "Tanz",  "Herz",   "Zeit", "Koenig",     "Sonne", "Regen", "Blue",    "Moon",    "Strasse",  "Heute",
+    "Feuer", "Wasser", "Luft", "Engel",      "Ueber", "Alles", "Dance",   "Night",   "Baby",     "Love"};
+constexpr std::array<std::string_view, 12> kRemarks = {" (live)",
+                                                       " (Live)",
+                                                       " (album version)",
+                                                       " (Album Version)",
+                                                       " (Remix)",
+                                                       "[Remix]",
+                                                       " (cover)",
+                                                       " (Extended)",
+                                                       " (radio edit)",
+                                                       " (1)",
+                                                       " (Original Version)",
+                                                       " (re-rec)"};
+constexpr std::array<std::string_view, 8> kTags = {" - www.mp3-archiv.example",
+                                                   "-ministry",
+                                                   "-mod",
+                                                   " 320 lame cbr",
+                                                   "-[www.mp3-boerse.example]",
+                                                   "[mp3city]",
+                                                   "-syndikat",
+                                                   " - www.musik-sauger.example"};
 
 std::string MakeName(Random& random) {
   std::string name;
@@ -60,14 +92,18 @@ std::string MakeName(Random& random) {
   std::string_view title_first = random.Pick(kTitleWords);
   name += artist;
   switch (random.Below(10)) {
-    case 0: name += "-"; break;
+    case 0:
+      name += "-";
+      break;
     case 1: {
       char number[16];
       std::snprintf(number, sizeof number, " - %02zu - ", 1 + random.Below(20));
       name += number;
       break;
     }
-    default: name += " - "; break;
+    default:
+      name += " - ";
+      break;
   }
   name += title_first;
   for (std::size_t words = random.Below(5); words > 0; --words) {

@@ -62,7 +62,8 @@ std::vector<OptionSet> OptionSets() {
   edits.DeleteText = "the";
   edits.ArtistPrefix = "\xC4rzte";
   edits.Suffix = " x";
-  sets.push_back({"text edits", edits,
+  sets.push_back({"text edits",
+                  edits,
                   {"--delete-count", "3", "--delete", "the", "--artist", "\xC3\x84rzte", "--suffix", " x", "--no-mp"}});
   return sets;
 }
@@ -70,23 +71,40 @@ std::vector<OptionSet> OptionSets() {
 std::string Content(testing_support::SeededRandom& random) {
   const std::string audio = Frames(kMpeg1, 4);
   switch (random.Below(5)) {
-    case 0: return audio;
-    case 1: return Id3v2(3, 0, 300) + audio + Id3v1();
-    case 2: return audio + Apev2(true) + Id3v1();
-    case 3: return "";
-    default: return "not audio " + std::to_string(random.Next() % 1000);
+    case 0:
+      return audio;
+    case 1:
+      return Id3v2(3, 0, 300) + audio + Id3v1();
+    case 2:
+      return audio + Apev2(true) + Id3v1();
+    case 3:
+      return "";
+    default:
+      return "not audio " + std::to_string(random.Next() % 1000);
   }
 }
 
 // Names built to collide: parts the rules turn into the same new name,
 // refused characters, and lengths around the limit.
 std::vector<std::string> Names(testing_support::SeededRandom& random) {
-  static const std::array<std::string, 14> kParts = {
-      "03 - ", "the ", "beatles", " - ", "let it be", " (live)", "_", "ABBA", "\xC4rger", "abc", " -- ", "  ",
+  static const std::array<std::string, 14> kParts = {"03 - ",
+                                                     "the ",
+                                                     "beatles",
+                                                     " - ",
+                                                     "let it be",
+                                                     " (live)",
+                                                     "_",
+                                                     "ABBA",
+                                                     "\xC4rger",
+                                                     "abc",
+                                                     " -- ",
+                                                     "  ",
 #ifdef _WIN32
-      "x", "what"};  // Windows holds no "?" in a name
+                                                     "x",
+                                                     "what"};  // Windows holds no "?" in a name
 #else
-      "x", "what?"};
+                                                      "x",
+                                                      "what?"};
 #endif
   static const std::array<std::string, 3> kExtensions = {".mp3", ".MP3", ".mP3"};
   std::vector<std::string> names;

@@ -118,8 +118,7 @@ CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
     if (!options.Folders.empty()) return refuse("--undo nimmt keine Ordner, nur ein Journal");
     if (!options.Journal.empty()) return refuse("--undo und --journal schließen sich aus");
   }
-  if (options.Journal.size() > 0 && !options.Apply)
-    return refuse("--journal gilt nur mit --apply");
+  if (options.Journal.size() > 0 && !options.Apply) return refuse("--journal gilt nur mit --apply");
   if (options.Folders.empty()) options.Folders.push_back(".");
   return options;
 }

@@ -13,7 +13,7 @@ enum class CliAction { Plan, Undo, Help, Version, Usage };
 
 struct CliOptions {
   CliAction Action = CliAction::Plan;
-  RenameOptions Rename;     // Windows-1252 texts, as the window reads them
+  RenameOptions Rename;              // Windows-1252 texts, as the window reads them
   std::vector<std::string> Folders;  // as given, the system's spelling
   bool Apply = false;
   bool Json = false;

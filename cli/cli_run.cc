@@ -78,10 +78,17 @@ class Progress {
     char line[200];
     // The bar and the time left are the current folder's; the files and
     // bytes count the whole run.
-    std::snprintf(line, sizeof line, "\r[%s%s] %zu/%zu, noch %d:%02d; bisher %zu Dateien in %zu Ordnern, %.1f MB  ",
+    std::snprintf(line,
+                  sizeof line,
+                  "\r[%s%s] %zu/%zu, noch %d:%02d; bisher %zu Dateien in %zu Ordnern, %.1f MB  ",
                   std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                  std::string(static_cast<std::size_t>(kBar - filled), '.').c_str(), folder_done_, folder_files_,
-                  static_cast<int>(left) / 60, static_cast<int>(left) % 60, files_, folders_,
+                  std::string(static_cast<std::size_t>(kBar - filled), '.').c_str(),
+                  folder_done_,
+                  folder_files_,
+                  static_cast<int>(left) / 60,
+                  static_cast<int>(left) % 60,
+                  files_,
+                  folders_,
                   static_cast<double>(bytes_) / 1e6);
     platform::WriteText(kErr, line);
     drawn_ = true;
@@ -279,7 +286,9 @@ class PlanRun {
   // back (and marked failed in the journal, being not made) and planned
   // again, so that every file meets the folder as the window's commit pass
   // would leave it.
-  void ApplyRenames(FolderPlan& plan, const std::string& absolute, const std::string& json_folder,
+  void ApplyRenames(FolderPlan& plan,
+                    const std::string& absolute,
+                    const std::string& json_folder,
                     bool* folder_recorded) {
     while (plan.HasNext()) {
       std::size_t count = 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/journal.h"
 #include "cli/cli_test_support.h"
+#include "cli/journal.h"
 #include "platform/file_faults.h"
 #include "tags/tag_fixtures.h"
 #include "testing/temp_dir.h"
@@ -112,7 +112,10 @@ TEST_F(CliTest, UndoTakesARunBackAndASecondUndoChangesNothing) {
 
     const Result again = RunCaught({"--undo", "--apply"});
     EXPECT_EQ(again.Status, 0);
-    EXPECT_NE(again.Out.find("schon r\xC3\xBC" "ckg\xC3\xA4ngig"), std::string::npos) << again.Out;
+    EXPECT_NE(again.Out.find("schon r\xC3\xBC"
+                             "ckg\xC3\xA4ngig"),
+              std::string::npos)
+        << again.Out;
     EXPECT_EQ(ReadFolder(), before);
   }
 }
@@ -132,10 +135,11 @@ TEST_F(CliTest, UndoLeavesAndReportsFilesThatAreNoLongerTheOnesRecorded) {
   EXPECT_EQ(undone.Status, 1);
   EXPECT_NE(undone.Out.find("nicht mehr die Datei des Journals"), std::string::npos) << undone.Out;
   EXPECT_NE(undone.Out.find("der alte Name ist inzwischen belegt"), std::string::npos) << undone.Out;
-  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one, edited"},
-                                  {"MNO -- Pqr.MP", "three"},
-                                  {"mine.MP", "two"},
-                                  {"mno - pqr.mp3", "someone else's"}}));
+  EXPECT_EQ(ReadFolder(),
+            (Folder{{"ABC -- Def.MP", "one, edited"},
+                    {"MNO -- Pqr.MP", "three"},
+                    {"mine.MP", "two"},
+                    {"mno - pqr.mp3", "someone else's"}}));
 }
 
 TEST_F(CliTest, UndoOfAPartlyFailedRunTakesBackWhatWasDone) {
@@ -180,11 +184,12 @@ TEST_F(CliTest, AFailedRenameIsNoLongerCountedOnByTheFilesAfterIt) {
   const Result applied = RunCaught({"--apply", "--json", "--no-mp", "--delete-count", "1"});
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(applied.Status, 1);
-  EXPECT_EQ(applied.Out,
-            "{\"folder\":\".\",\"old\":\"a B.mp3\",\"new\":\"B.mP3\",\"action\":\"failed\",\"reason\":\"failed\","
-            "\"detail\":\"vom System verweigert; die Datei bleibt, wie sie war\"}\n"
-            "{\"folder\":\".\",\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\",\"reason\":\"name-taken\","
-            "\"detail\":\"eine andere Datei hat schon den neuen Namen\"}\n");
+  EXPECT_EQ(
+      applied.Out,
+      "{\"folder\":\".\",\"old\":\"a B.mp3\",\"new\":\"B.mP3\",\"action\":\"failed\",\"reason\":\"failed\","
+      "\"detail\":\"vom System verweigert; die Datei bleibt, wie sie war\"}\n"
+      "{\"folder\":\".\",\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\",\"reason\":\"name-taken\","
+      "\"detail\":\"eine andere Datei hat schon den neuen Namen\"}\n");
   EXPECT_EQ(ReadFolder(), (Folder{{"a B.mp3", "one"}, {"xa B.mp3", "two"}}));
 }
 
@@ -245,12 +250,15 @@ TEST_F(CliTest, RecursiveRunTreatsEachFolderOnItsOwnAndFollowsNoLink) {
 #else
   const std::string separator = "/";
 #endif
-  EXPECT_EQ(result.Out,
-            "{\"folder\":\".\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
-            "{\"folder\":\"." + separator +
-                "b\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
-                "{\"folder\":\"." + separator + "b" + separator +
-                "deep\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"rename\",\"reason\":\"\"}\n");
+  EXPECT_EQ(
+      result.Out,
+      "{\"folder\":\".\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+      "{\"folder\":\"." +
+          separator +
+          "b\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"rename\",\"reason\":\"\"}\n"
+          "{\"folder\":\"." +
+          separator + "b" + separator +
+          "deep\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"rename\",\"reason\":\"\"}\n");
   EXPECT_EQ(ReadFile("b/ABC -- Def.MP"), "b");
   EXPECT_EQ(ReadFile(".hidden/abc - def.mp3"), "hidden");
   EXPECT_EQ(ReadFile("../elsewhere/abc - def.mp3"), "linked");

@@ -234,8 +234,7 @@ bool ReadJournal(const std::string& path, std::vector<JournalEntry>* entries) {
 std::string NewJournalPath(const std::string& state_folder) {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto micros =
-      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
   std::tm utc{};
 #ifdef _WIN32
   gmtime_s(&utc, &seconds);
@@ -243,8 +242,17 @@ std::string NewJournalPath(const std::string& state_folder) {
   gmtime_r(&seconds, &utc);
 #endif
   char name[64];
-  std::snprintf(name, sizeof name, "%s%04d%02d%02d-%02d%02d%02d-%06lld.txt", kJournalPrefix, utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<long long>(micros));
+  std::snprintf(name,
+                sizeof name,
+                "%s%04d%02d%02d-%02d%02d%02d-%06lld.txt",
+                kJournalPrefix,
+                utc.tm_year + 1900,
+                utc.tm_mon + 1,
+                utc.tm_mday,
+                utc.tm_hour,
+                utc.tm_min,
+                utc.tm_sec,
+                static_cast<long long>(micros));
   return platform::JoinPath(state_folder, name);
 }
 

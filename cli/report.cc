@@ -10,24 +10,36 @@ namespace {
 
 const char* CutName(CutKind kind) {
   switch (kind) {
-    case CutKind::Leading: return "leading";
-    case CutKind::Ape: return "apev2";
-    case CutKind::Lyrics3: return "lyrics3";
-    case CutKind::AppendedId3v2: return "id3v2-appended";
-    case CutKind::Id3v1: return "id3v1";
-    case CutKind::Trailer: return "trailer";
+    case CutKind::Leading:
+      return "leading";
+    case CutKind::Ape:
+      return "apev2";
+    case CutKind::Lyrics3:
+      return "lyrics3";
+    case CutKind::AppendedId3v2:
+      return "id3v2-appended";
+    case CutKind::Id3v1:
+      return "id3v1";
+    case CutKind::Trailer:
+      return "trailer";
   }
   return "?";
 }
 
 const char* CutGerman(CutKind kind) {
   switch (kind) {
-    case CutKind::Leading: return "vorn";
-    case CutKind::Ape: return "APEv2";
-    case CutKind::Lyrics3: return "Lyrics3";
-    case CutKind::AppendedId3v2: return "ID3v2 hinten";
-    case CutKind::Id3v1: return "ID3v1";
-    case CutKind::Trailer: return "LAME-Nachspann";
+    case CutKind::Leading:
+      return "vorn";
+    case CutKind::Ape:
+      return "APEv2";
+    case CutKind::Lyrics3:
+      return "Lyrics3";
+    case CutKind::AppendedId3v2:
+      return "ID3v2 hinten";
+    case CutKind::Id3v1:
+      return "ID3v1";
+    case CutKind::Trailer:
+      return "LAME-Nachspann";
   }
   return "?";
 }
@@ -103,8 +115,7 @@ std::string ValidUtf8(const std::string& text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
     bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k)
-      valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
     if (valid && length == 2) valid = byte >= 0xC2;
     if (valid) {
       out.append(text, i, length);
@@ -209,8 +220,12 @@ std::string JsonFolder(const std::string& folder) {
   return out;
 }
 
-void AppendJsonLine(std::string* out, std::string_view json_folder, std::string_view old_name,
-                    std::string_view new_name, const ReportLine& line, const std::vector<CutBlock>& cuts) {
+void AppendJsonLine(std::string* out,
+                    std::string_view json_folder,
+                    std::string_view old_name,
+                    std::string_view new_name,
+                    const ReportLine& line,
+                    const std::vector<CutBlock>& cuts) {
   *out += "{\"folder\":";
   *out += json_folder;
   *out += ",\"old\":";
@@ -242,8 +257,7 @@ void AppendJsonLine(std::string* out, std::string_view json_folder, std::string_
   *out += "}\n";
 }
 
-void TextTable::Add(const char* word, std::string_view old_name, std::string_view new_name,
-                    const ReportLine& line) {
+void TextTable::Add(const char* word, std::string_view old_name, std::string_view new_name, const ReportLine& line) {
   if (used_ == rows_.size()) rows_.emplace_back();
   Row& row = rows_[used_++];
   row.Word = word;

@@ -31,8 +31,12 @@ const char* ActionWord(std::string_view action, bool dry_run);
 // become U+FFFD), for the folder, which every line of a folder repeats.
 std::string JsonFolder(const std::string& folder);
 
-void AppendJsonLine(std::string* out, std::string_view json_folder, std::string_view old_name,
-                    std::string_view new_name, const ReportLine& line, const std::vector<CutBlock>& cuts);
+void AppendJsonLine(std::string* out,
+                    std::string_view json_folder,
+                    std::string_view old_name,
+                    std::string_view new_name,
+                    const ReportLine& line,
+                    const std::vector<CutBlock>& cuts);
 
 // The lines of one folder, aligned when written: action, old name, "->",
 // new name, detail. Its rows keep their room from one folder to the next.

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Both chains on names around the usual lengths and past 128 bytes.
   static NamePass pass;
   pass.Restart(options);
-  for (const char* name : {"07 Sommerwind.mp3", "",
+  for (const char* name : {"07 Sommerwind.mp3",
+                           "",
                            "0123456789012345678901234567890123456789012345678901234567890123456789"
                            "0123456789012345678901234567890123456789012345678901234567890123456789.mp3"}) {
     const Text expected = ComputeNewNamePlain(name, options);

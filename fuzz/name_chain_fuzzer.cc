@@ -19,8 +19,11 @@ using namespace mp3tidy;
 namespace {
 
 [[noreturn]] void Mismatch(const char* stage, const Text& name, const Text& fast, const Text& slow) {
-  std::fprintf(stderr, "name '%s'\nfast '%s'\nplain '%s'\n", fuzz::Escaped(name).c_str(),
-               fuzz::Escaped(fast).c_str(), fuzz::Escaped(slow).c_str());
+  std::fprintf(stderr,
+               "name '%s'\nfast '%s'\nplain '%s'\n",
+               fuzz::Escaped(name).c_str(),
+               fuzz::Escaped(fast).c_str(),
+               fuzz::Escaped(slow).c_str());
   fuzz::Fail(stage);
 }
 

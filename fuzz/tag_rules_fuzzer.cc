@@ -68,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kept.Start < 0 || kept.Start > kept.End || kept.End > real_size) fuzz::Fail("kept range outside the file");
 
   const CutContent expected = CutTagsInMemory(content);
-  const std::string_view streamed =
-      std::string_view(content).substr(static_cast<std::size_t>(kept.Start),
-                                       static_cast<std::size_t>(kept.End - kept.Start));
+  const std::string_view streamed = std::string_view(content).substr(static_cast<std::size_t>(kept.Start),
+                                                                     static_cast<std::size_t>(kept.End - kept.Start));
   if (streamed != expected.Content) fuzz::Fail("streaming and in-memory kept ranges differ");
   if (kept.TagFound != expected.TagFound) fuzz::Fail("streaming and in-memory \"tag found\" differ");
   return 0;

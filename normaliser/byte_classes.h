@@ -99,8 +99,10 @@ inline Answer Or(Answer a, Answer b) { return {_mm_or_si128(a.Bytes, b.Bytes)}; 
 // drops) at bit 16 * index. Everything here is written out for each class
 // and chunk, with constant positions: loops here are not reliably unrolled.
 template <std::size_t kIndex, std::size_t kClasses, std::size_t... c>
-MP3TIDY_ALWAYS_INLINE void AddChunk(std::array<PositionSet, kClasses>& sets, const std::array<Answer, kClasses>& answers, unsigned drop,
-              std::index_sequence<c...>) {
+MP3TIDY_ALWAYS_INLINE void AddChunk(std::array<PositionSet, kClasses>& sets,
+                                    const std::array<Answer, kClasses>& answers,
+                                    unsigned drop,
+                                    std::index_sequence<c...>) {
   constexpr unsigned kShift = 16 * (kIndex % 4);
   if constexpr (kIndex < 4) {
     ((sets[c].Low |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(answers[c].Bytes)) >> drop)
@@ -120,15 +122,22 @@ MP3TIDY_ALWAYS_INLINE void AddChunk(std::array<PositionSet, kClasses>& sets, con
 inline std::size_t ChunkStart(std::size_t k, std::size_t n) { return 16 * k < n - 16 ? 16 * k : n - 16; }
 
 template <bool kInRoom, std::size_t kIndex, std::size_t kClasses, typename Tests>
-MP3TIDY_ALWAYS_INLINE void ClassifyChunk(std::array<PositionSet, kClasses>& sets, const char* text, std::size_t n, Tests& tests) {
+MP3TIDY_ALWAYS_INLINE void ClassifyChunk(std::array<PositionSet, kClasses>& sets,
+                                         const char* text,
+                                         std::size_t n,
+                                         Tests& tests) {
   if constexpr (kInRoom) {
-    AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * kIndex))), 0,
+    AddChunk<kIndex>(sets,
+                     tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * kIndex))),
+                     0,
                      std::make_index_sequence<kClasses>());
   } else {
     const std::size_t start = ChunkStart(kIndex, n);
     const auto overlap = static_cast<long long>(16 * kIndex + 16) - static_cast<long long>(n);
     const auto drop = static_cast<unsigned>(overlap < 0 ? 0 : overlap > 16 ? 16 : overlap);
-    AddChunk<kIndex>(sets, tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start))), drop,
+    AddChunk<kIndex>(sets,
+                     tests(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + start))),
+                     drop,
                      std::make_index_sequence<kClasses>());
   }
 }
@@ -139,8 +148,10 @@ MP3TIDY_ALWAYS_INLINE void ClassifyChunk(std::array<PositionSet, kClasses>& sets
 // count none). Nothing past the name is read, and nothing just written is
 // read back at another size, which would stall the load.
 template <bool kInRoom, std::size_t kClasses, typename Tests, std::size_t... k>
-MP3TIDY_ALWAYS_INLINE std::array<PositionSet, kClasses> ClassifyChunks(const char* text, std::size_t n, Tests& tests,
-                                                 std::index_sequence<k...>) {
+MP3TIDY_ALWAYS_INLINE std::array<PositionSet, kClasses> ClassifyChunks(const char* text,
+                                                                       std::size_t n,
+                                                                       Tests& tests,
+                                                                       std::index_sequence<k...>) {
   std::array<PositionSet, kClasses> sets{};
   (ClassifyChunk<kInRoom, k>(sets, text, n, tests), ...);
   if constexpr (kInRoom) {
@@ -166,7 +177,6 @@ std::array<PositionSet, kClasses> ClassifyInRoom(const char* text, std::size_t n
     return ClassifyChunks<true, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 32>());
   return ClassifyChunks<true, kClasses>(text, n, tests, std::make_index_sequence<kBlockBytes / 16>());
 }
-
 
 // Copies text[0, n) (16 <= n <= 128) to `to` chunk by chunk.
 inline void CopyChunks(char* to, const char* text, std::size_t n) {
@@ -213,7 +223,6 @@ std::array<PositionSet, kClasses> Classify(const char* text, std::size_t n, Test
   }
   return sets;
 }
-
 
 template <std::size_t kClasses, typename Tests>
 std::array<PositionSet, kClasses> ClassifyInRoom(const char* text, std::size_t n, Tests tests) {

@@ -43,7 +43,7 @@ constexpr std::array<ReplaceRule, 71> kCleanupRules = {{
     {"Kuschelrock", " "},
     {"CD", ""},
     {" (Album Version)", ""},
-    {"  ", " "},  // one pass: halves runs of blanks once
+    {"  ", " "},   // one pass: halves runs of blanks once
     {" (1)", ""},  // copy markers
     {" (2)", ""},
     {" (3)", ""},

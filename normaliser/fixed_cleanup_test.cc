@@ -32,7 +32,8 @@ TEST(FixedCleanupTest, RulesAndTheirEdges) {
       {"ripper tags are deleted inside words too", "Tanz-model", "Tanzel"},
       {"CD is deleted anywhere", "ABCDE", "ABE"},
       {"a small cd stays", "abcde", "abcde"},
-      {"version remarks are case-sensitive", "A (album version) B (Album Version) C (ALBUM VERSION)",
+      {"version remarks are case-sensitive",
+       "A (album version) B (Album Version) C (ALBUM VERSION)",
        "A B C (ALBUM VERSION)"},
       {"remark with its blank", "Song (Original Version).mp3", "Song.mp3"},
       {"download-site tags", "Song - www.mp3-archiv.example.mp3", "Song.mp3"},
@@ -61,7 +62,8 @@ TEST(FixedCleanupTest, RulesAndTheirEdges) {
 // A name with an underscore, a CD marker, a track number between hyphens and
 // a version remark: every kind of row acts on it, in order.
 TEST(FixedCleanupTest, RowsOfEveryKindActInTurnOnOneName) {
-  ExpectCleanup({"underscore, CD marker, track number and version remark", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).MP",
+  ExpectCleanup({"underscore, CD marker, track number and version remark",
+                 "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).MP",
                  " 2 - Die Lindenbande - Sommerwind.MP"});
 }
 

@@ -9,8 +9,8 @@
 namespace mp3tidy {
 
 struct NameOptions {
-  Text CategoryCode;     // "" or two capital letters and two blanks
-  Text ArtistPrefix;     // texts exactly as typed
+  Text CategoryCode;  // "" or two capital letters and two blanks
+  Text ArtistPrefix;  // texts exactly as typed
   Text Suffix;
   Text DeleteText;
   Text DeleteCount;

@@ -36,7 +36,11 @@ std::string_view CutLeading(std::string_view name, const PreparedOptions& prepar
 // outgrow `capacity` (only the short way has a bound; the general way passes
 // Text::npos).
 template <typename Buffer>
-bool EditTail(Buffer& work, const NameOptions& options, bool first_byte_before, std::size_t capacity, Text& insert,
+bool EditTail(Buffer& work,
+              const NameOptions& options,
+              bool first_byte_before,
+              std::size_t capacity,
+              Text& insert,
               Buffer& spare) {
   const std::size_t n = work.size();
   const std::size_t four_size = n < 4 ? n : 4;
@@ -87,7 +91,9 @@ constexpr std::size_t kShortSuffixMax = 256;
 // bytes (after the option edits) in working space with room: no library
 // calls to copy a few bytes, scans in whole blocks. False, with NewName
 // untouched, when the name must go the general way from the start.
-bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, NameBuffers& b,
+bool ComputeShortNewName(const Text& OldName,
+                         const PreparedOptions& prepared,
+                         NameBuffers& b,
                          std::string_view& NewName) {
   const NameOptions& options = prepared.Options;
   if (OldName.size() > kShortNameMax || options.Suffix.size() > kShortSuffixMax) return false;
@@ -138,7 +144,10 @@ bool ComputeShortNewName(const Text& OldName, const PreparedOptions& prepared, N
     NewName = b.NewName;
     return true;
   }
-  ApplySwapAndSuffixRules(b.Result, std::string_view(options.CategoryCode), options.SwapArtistTitle, b.ResultSpare,
+  ApplySwapAndSuffixRules(b.Result,
+                          std::string_view(options.CategoryCode),
+                          options.SwapArtistTitle,
+                          b.ResultSpare,
                           prepared.SuffixHead.Size > 0 ? &prepared.SuffixHead : nullptr);
   NewName = b.Result;
   return true;
@@ -171,8 +180,8 @@ std::string_view ComputeNewNameView(const Text& OldName, const PreparedOptions& 
   ApplyOptionEditsInto(OldName, options, buffers);
   ApplyFixedCleanup(buffers.WorkName, buffers.Spare);
   ApplySeparatorAndCaseRules(buffers.WorkName, options.Category, buffers.NewName, buffers.Spare);
-  ApplySwapAndSuffixRules(buffers.NewName, std::string_view(options.Options.CategoryCode),
-                          options.Options.SwapArtistTitle, buffers.Spare);
+  ApplySwapAndSuffixRules(
+      buffers.NewName, std::string_view(options.Options.CategoryCode), options.Options.SwapArtistTitle, buffers.Spare);
   return buffers.NewName;
 }
 

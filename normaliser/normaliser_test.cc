@@ -25,8 +25,13 @@ void ComputeWithPass(NamePass& pass, const Text& name, const NameOptions& option
   into.assign(pass.ComputeNewNameView(name));
 }
 
-NameOptions Options(const char* code, const char* artist = "", int type_mp = 0, int swap = 0,
-                      const char* suffix = "", const char* delete_text = "", const char* delete_count = "") {
+NameOptions Options(const char* code,
+                    const char* artist = "",
+                    int type_mp = 0,
+                    int swap = 0,
+                    const char* suffix = "",
+                    const char* delete_text = "",
+                    const char* delete_count = "") {
   NameOptions o;
   o.CategoryCode = code;
   o.ArtistPrefix = artist;
@@ -47,17 +52,29 @@ struct ChainCase {
 
 TEST(ComputeNewNameTest, WholeChain) {
   const ChainCase cases[] = {
-      {"numbered name with an article and a remark, code EN", "03 - the beatles - let it be (live).mp3", Options("EN  "),
+      {"numbered name with an article and a remark, code EN",
+       "03 - the beatles - let it be (live).mp3",
+       Options("EN  "),
        "EN  Beatles -- Let It Be - live.mp3"},
-      {"clean-up of a ripped name, no code", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
-       Options("", "", 1), "DIE Lindenbande -- Sommerwind.MP"},
-      {"clean-up of a ripped name, code SO", "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
-       Options("SO  ", "", 1), "SO  Die Lindenbande -- Sommerwind.MP"},
-      {"every option at once", "07 Lindenbande - Sommerwind.mp3",
-       Options("SO  ", "Lindenbande", 1, 0, " (neu)", "Lindenbande - ", "3"), "SO  Lindenbande -- Sommerwind (neu).MP"},
-      {"artist prefix and swap", "99 luftballons (live).mp3", Options("DE  ", "Nena", 0, 1),
+      {"clean-up of a ripped name, no code",
+       "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
+       Options("", "", 1),
+       "DIE Lindenbande -- Sommerwind.MP"},
+      {"clean-up of a ripped name, code SO",
+       "Kuschelrock_CD2 - 05 - Die Lindenbande - Sommerwind (album version).mp3",
+       Options("SO  ", "", 1),
+       "SO  Die Lindenbande -- Sommerwind.MP"},
+      {"every option at once",
+       "07 Lindenbande - Sommerwind.mp3",
+       Options("SO  ", "Lindenbande", 1, 0, " (neu)", "Lindenbande - ", "3"),
+       "SO  Lindenbande -- Sommerwind (neu).MP"},
+      {"artist prefix and swap",
+       "99 luftballons (live).mp3",
+       Options("DE  ", "Nena", 0, 1),
        "DE  Luftballons - live -- Nena.mp3"},
-      {"umlauts, separator, title", "die_aerzte-maenner_sind_schweine.mp3", Options("DE  "),
+      {"umlauts, separator, title",
+       "die_aerzte-maenner_sind_schweine.mp3",
+       Options("DE  "),
        "DE  Die \xE4rzte -- M\xE4nner sind schweine.mp3"},
       {"a name already tidy stays", "ABC -- Def.mp3", Options(""), "ABC -- Def.mp3"},
       {"all deleted", "song.mp3", Options("XX  ", "", 0, 0, "", "", "99"), "XX  "},
@@ -77,15 +94,24 @@ TEST(ComputeNewNameTest, WholeChain) {
 using Random = testing_support::SeededRandom;
 
 constexpr std::array<std::string_view, 44> kPieces = {
-    " - ", " -- ", "-", " -", "- ", "_", "__", "  ", "   ", "    ", ".", ".mp3", ".MP3", ".mp", "(", ")", "[", "]",
-    "the ", "THE ", "The", "Mc", "Mcdonald", "MCDONALD", "Michael", "Raphael", "Mich\xE4l", "ae", "oe", "Ue",
-    "AE", "01", "7", "31", "32", "00", "EN", "CO", "XM", "Its", "Dj", "Abba", "Kuschelrock", "CD"};
-constexpr std::array<std::string_view, 12> kWords = {"beatles", "Sommerwind", "let it be", "Live", "cover",
-                                                      "Remix", "Jay", "Z", "a", "Ndw", "Its ", "x"};
-constexpr std::array<std::string_view, 13> kCodes = {"",     "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ",
-                                                     "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
-constexpr std::array<std::string_view, 12> kArtists = {"",         "",          " ",       "ENYA",       "Enya",
-                                                       "COldplay", "XMas Band", "Dj_Bobo", "Mc Fly - X", "Abba",
+    " - ",      " -- ",     "-",       " -",      "- ",        "_",  "__",  "  ",   "   ",  "    ",        ".",
+    ".mp3",     ".MP3",     ".mp",     "(",       ")",         "[",  "]",   "the ", "THE ", "The",         "Mc",
+    "Mcdonald", "MCDONALD", "Michael", "Raphael", "Mich\xE4l", "ae", "oe",  "Ue",   "AE",   "01",          "7",
+    "31",       "32",       "00",      "EN",      "CO",        "XM", "Its", "Dj",   "Abba", "Kuschelrock", "CD"};
+constexpr std::array<std::string_view, 12> kWords = {
+    "beatles", "Sommerwind", "let it be", "Live", "cover", "Remix", "Jay", "Z", "a", "Ndw", "Its ", "x"};
+constexpr std::array<std::string_view, 13> kCodes = {
+    "", "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  "};
+constexpr std::array<std::string_view, 12> kArtists = {"",
+                                                       "",
+                                                       " ",
+                                                       "ENYA",
+                                                       "Enya",
+                                                       "COldplay",
+                                                       "XMas Band",
+                                                       "Dj_Bobo",
+                                                       "Mc Fly - X",
+                                                       "Abba",
                                                        "the Mcdonald brothers and their Big Band",
                                                        "A -- B"};
 constexpr std::array<std::string_view, 6> kSuffixes = {"", "", "", " (neu)", " (Live)", "X"};
@@ -108,12 +134,24 @@ std::vector<Text> GenerateNames(std::uint64_t seed, std::size_t count) {
     const std::size_t parts = random.Below(14);
     for (std::size_t k = 0; k < parts; ++k) {
       switch (random.Below(6)) {
-        case 0: name += planted[random.Below(planted.size())]; break;
-        case 1: name += random.Pick(kPieces); break;
-        case 2: name += random.Pick(kWords); break;
-        case 3: name += static_cast<char>(0x80 + random.Below(0x30)); break;  // code page 437 letters and more
-        case 4: name += static_cast<char>(1 + random.Below(255)); break;
-        default: name += static_cast<char>('0' + random.Below(10)); break;
+        case 0:
+          name += planted[random.Below(planted.size())];
+          break;
+        case 1:
+          name += random.Pick(kPieces);
+          break;
+        case 2:
+          name += random.Pick(kWords);
+          break;
+        case 3:
+          name += static_cast<char>(0x80 + random.Below(0x30));
+          break;  // code page 437 letters and more
+        case 4:
+          name += static_cast<char>(1 + random.Below(255));
+          break;
+        default:
+          name += static_cast<char>('0' + random.Below(10));
+          break;
       }
     }
     if (random.Below(3) != 0) name += random.Below(4) == 0 ? ".MP3" : ".mp3";
@@ -182,13 +220,15 @@ TEST(ComputeNewNameTest, FastPathMatchesPlainChainOnGeneratedNames) {
 // with the plain chain under options that switch each stage on.
 TEST(ComputeNewNameTest, FastPathMatchesPlainChainAcrossWordEdges) {
   constexpr std::array<std::string_view, 22> kProbes = {
-      " - ",     "-",         " -- ",       "Mcdonald",  "MCDONALD", "Mc",          "ae",    "Ue",
-      "Michael", "Mich\xE4l", "\xE4",      " (live)",   " (Live)",  "  ",          "(",     "the ",
-      "- 07 -",  "Its ",      "_320_lame_cbr", "Kuschelrock", "\x84x", " -- Remix"};
+      " - ",     "-",         " -- ",          "Mcdonald",    "MCDONALD", "Mc",       "ae", "Ue",
+      "Michael", "Mich\xE4l", "\xE4",          " (live)",     " (Live)",  "  ",       "(",  "the ",
+      "- 07 -",  "Its ",      "_320_lame_cbr", "Kuschelrock", "\x84x",    " -- Remix"};
   constexpr std::array<std::string_view, 4> kFillers = {"x", " ", "A", "\x99"};
-  const std::array<NameOptions, 5> options = {
-      Options("DE  "), Options("EN  ", "Various Mcdonald Artists"), Options("XM  ", "", 1, 1),
-      Options("", "a"), Options("KL  ", "Ab Cd Ef Gh -- Ij", 1, 0, " (Live)")};
+  const std::array<NameOptions, 5> options = {Options("DE  "),
+                                              Options("EN  ", "Various Mcdonald Artists"),
+                                              Options("XM  ", "", 1, 1),
+                                              Options("", "a"),
+                                              Options("KL  ", "Ab Cd Ef Gh -- Ij", 1, 0, " (Live)")};
   NamePass pass;
   Text into;
   std::size_t mismatches = 0;
@@ -238,8 +278,8 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
           const Text expected = ComputeNewNamePlain(name, o);
           ComputeWithPass(pass, name, o, into);
           if (into != expected) {
-            ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "': fast '" << into
-                          << "', plain '" << expected << "'";
+            ADD_FAILURE() << "chain on '" << name << "' code '" << o.CategoryCode << "': fast '" << into << "', plain '"
+                          << expected << "'";
             if (++mismatches > 20) return;
           }
         }
@@ -252,10 +292,13 @@ TEST(ComputeNewNameTest, RowsAtTheEdgesOfTheName) {
 // the suffix scan starts behind it: rows that start inside the prefix, at its
 // first byte, seven bytes before its end, or run on into the name.
 TEST(ComputeNewNameTest, SuffixRowsInsideAndAcrossTheArtistPrefix) {
-  const std::array<NameOptions, 7> options = {
-      Options("", "_320_lame_cbr"), Options("XX  ", "Bob Djx"), Options("EN  ", "Dj Bobo"),
-      Options("DE  ", "Abba"),      Options("", "x Its"),      Options("XM  ", "Bob Djx", 1, 1),
-      Options("CO  ", "The Cover")};
+  const std::array<NameOptions, 7> options = {Options("", "_320_lame_cbr"),
+                                              Options("XX  ", "Bob Djx"),
+                                              Options("EN  ", "Dj Bobo"),
+                                              Options("DE  ", "Abba"),
+                                              Options("", "x Its"),
+                                              Options("XM  ", "Bob Djx", 1, 1),
+                                              Options("CO  ", "The Cover")};
   const char* names[] = {"song.mp3", "live - x.mp3", "Cover.mp3", "Dance (Live).mp3", "a", "", "(cover) x"};
   NamePass pass;
   Text into;
@@ -272,12 +315,24 @@ TEST(ComputeNewNameTest, SuffixRowsInsideAndAcrossTheArtistPrefix) {
 // of those bytes alone. Names where that byte, or the whole four, also come
 // earlier, and names no longer than four bytes.
 TEST(ComputeNewNameTest, ExtensionEditWithEarlierCopiesOfTheLastFourBytes) {
-  const char* names[] = {"a.mp3",       ".mp3",           "mp3",           "",          "x",
-                         "a.b.mp3",     "a.mp3.mp3",      ".mp3 - x.mp3",  "Mr. X - Y.mp3", "a.mp .mp3",
-                         "abab",        "ababab",         "aaaaa",         "a - b.mp",  "x.mp3x.mp3 - .mp3",
+  const char* names[] = {"a.mp3",
+                         ".mp3",
+                         "mp3",
+                         "",
+                         "x",
+                         "a.b.mp3",
+                         "a.mp3.mp3",
+                         ".mp3 - x.mp3",
+                         "Mr. X - Y.mp3",
+                         "a.mp .mp3",
+                         "abab",
+                         "ababab",
+                         "aaaaa",
+                         "a - b.mp",
+                         "x.mp3x.mp3 - .mp3",
                          "Title.mp3a.mp3"};
-  const std::array<NameOptions, 3> options = {Options("EN  ", "", 1), Options("", "", 0, 0, " (neu)"),
-                                                Options("DE  ", "Nena", 1, 0, ".mp3")};
+  const std::array<NameOptions, 3> options = {
+      Options("EN  ", "", 1), Options("", "", 0, 0, " (neu)"), Options("DE  ", "Nena", 1, 0, ".mp3")};
   NamePass pass;
   Text into;
   for (const char* name : names) {

@@ -7,7 +7,18 @@
 namespace mp3tidy {
 
 const std::array<const char*, 12> CategoryCodes = {
-    "CO  ", "DD  ", "DE  ", "EN  ", "HB  ", "IN  ", "KB  ", "KL  ", "SO  ", "WI  ", "XM  ", "XX  ",
+    "CO  ",
+    "DD  ",
+    "DE  ",
+    "EN  ",
+    "HB  ",
+    "IN  ",
+    "KB  ",
+    "KL  ",
+    "SO  ",
+    "WI  ",
+    "XM  ",
+    "XX  ",
 };
 
 namespace {
@@ -90,10 +101,19 @@ double NumericValue(std::string_view text) {
   if (!text.empty() && text[0] == '&') {
     if (text.size() < 2) return 0;
     switch (text[1]) {
-      case 'H': case 'h': return BasedValue(text.substr(2), 16);
-      case 'B': case 'b': return BasedValue(text.substr(2), 2);
-      case 'O': case 'o': case 'Q': case 'q': return BasedValue(text.substr(2), 8);
-      default: return IsDigit(text[1]) ? BasedValue(text.substr(1), 8) : 0;
+      case 'H':
+      case 'h':
+        return BasedValue(text.substr(2), 16);
+      case 'B':
+      case 'b':
+        return BasedValue(text.substr(2), 2);
+      case 'O':
+      case 'o':
+      case 'Q':
+      case 'q':
+        return BasedValue(text.substr(2), 8);
+      default:
+        return IsDigit(text[1]) ? BasedValue(text.substr(1), 8) : 0;
     }
   }
   return DecimalValue(text);

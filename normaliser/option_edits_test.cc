@@ -16,8 +16,12 @@ struct EditCase {
   const char* ExpectedPrefix;
 };
 
-NameOptions Options(const char* code, const char* artist, const char* suffix, const char* del_text,
-                      const char* del_count, int type_mp) {
+NameOptions Options(const char* code,
+                    const char* artist,
+                    const char* suffix,
+                    const char* del_text,
+                    const char* del_count,
+                    int type_mp) {
   NameOptions o;
   o.CategoryCode = code;
   o.ArtistPrefix = artist;
@@ -49,8 +53,16 @@ TEST(OptionEditsTest, Table) {
       {"huge exponent", "07 Sommerwind.mp3", Options("", "", "", "", "1e999", 0), "", ""},
       {"below 32 bits", "07 Sommerwind.mp3", Options("", "", "", "", "-3e9", 0), "", ""},
       {"hex", "07 Sommerwind.mp3", Options("", "", "", "", "&H3", 0), "Sommerwind.mp3", ""},
-      {"leading blanks, tab, line feed", "07 Sommerwind.mp3", Options("", "", "", "", " \t\n3", 0), "Sommerwind.mp3", ""},
-      {"carriage return is not skipped", "07 Sommerwind.mp3", Options("", "", "", "", "\r3", 0), "07 Sommerwind.mp3", ""},
+      {"leading blanks, tab, line feed",
+       "07 Sommerwind.mp3",
+       Options("", "", "", "", " \t\n3", 0),
+       "Sommerwind.mp3",
+       ""},
+      {"carriage return is not skipped",
+       "07 Sommerwind.mp3",
+       Options("", "", "", "", "\r3", 0),
+       "07 Sommerwind.mp3",
+       ""},
       {"type MP", "Sommerwind.mp3", Options("", "", "", "", "", 1), "Sommerwind.MP", ""},
       {"type MP with suffix", "Sommerwind.mp3", Options("", "", " (neu)", "", "", 1), "Sommerwind (neu).MP", ""},
       {"suffix", "Sommerwind.mp3", Options("", "", " (neu)", "", "", 0), "Sommerwind (neu).mp3", ""},
@@ -59,8 +71,11 @@ TEST(OptionEditsTest, Table) {
       {"short name replaced whole", "07ab", Options("", "", "", "", "2", 1), ".MP", ""},
       {"delete text after the extension", "Sommerwind.mp3", Options("", "", "", "MP", "", 1), "Sommerwind.", ""},
       {"empty name stays empty", "", Options("", "", "X", "", "", 1), "", ""},
-      {"every option at once", "07 Lindenbande - Sommerwind.mp3",
-       Options("SO  ", "Lindenbande", " (neu)", "Lindenbande - ", "3", 1), "Sommerwind (neu).MP", "SO  Lindenbande -- "},
+      {"every option at once",
+       "07 Lindenbande - Sommerwind.mp3",
+       Options("SO  ", "Lindenbande", " (neu)", "Lindenbande - ", "3", 1),
+       "Sommerwind (neu).MP",
+       "SO  Lindenbande -- "},
   };
   for (const EditCase& c : cases) {
     Text work = c.WorkName;
@@ -71,14 +86,22 @@ TEST(OptionEditsTest, Table) {
 }
 
 TEST(OptionEditsTest, NumericValue) {
-  struct Row { const char* Text; double Expected; };
+  struct Row {
+    const char* Text;
+    double Expected;
+  };
   const Row rows[] = {
-      {"", 0}, {"abc", 0}, {"3", 3}, {"+3", 3}, {"-3", -3}, {"2.5", 2.5}, {".5", 0.5},
-      {"3,5", 3}, {"1.2.3", 1.2}, {"1e3", 1000}, {"1E+2", 100}, {"25d-1", 2.5}, {"2D1", 20},
-      {"1e", 1}, {"1ex", 1}, {"  7x", 7}, {"\t\n 7", 7}, {"\r7", 0}, {"- 7", 0}, {"-.5", -0.5},
-      {"&H1F", 31}, {"&hff", 255}, {"&B101", 5}, {"&b12", 1}, {"&O17", 15}, {"&Q17", 15},
-      {"&q8", 0}, {"&17", 15}, {"&9", 0}, {"&", 0}, {"&X1", 0}, {" &H10", 16},
-      {"0000000000000000000000000000000000000000001", 1},
+      {"", 0},       {"abc", 0},    {"3", 3},
+      {"+3", 3},     {"-3", -3},    {"2.5", 2.5},
+      {".5", 0.5},   {"3,5", 3},    {"1.2.3", 1.2},
+      {"1e3", 1000}, {"1E+2", 100}, {"25d-1", 2.5},
+      {"2D1", 20},   {"1e", 1},     {"1ex", 1},
+      {"  7x", 7},   {"\t\n 7", 7}, {"\r7", 0},
+      {"- 7", 0},    {"-.5", -0.5}, {"&H1F", 31},
+      {"&hff", 255}, {"&B101", 5},  {"&b12", 1},
+      {"&O17", 15},  {"&Q17", 15},  {"&q8", 0},
+      {"&17", 15},   {"&9", 0},     {"&", 0},
+      {"&X1", 0},    {" &H10", 16}, {"0000000000000000000000000000000000000000001", 1},
   };
   for (const Row& row : rows) EXPECT_DOUBLE_EQ(NumericValue(row.Text), row.Expected) << row.Text;
   EXPECT_TRUE(std::isinf(NumericValue("1e999")));

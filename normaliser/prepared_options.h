@@ -36,7 +36,7 @@ struct PreparedOptions {
   Text CategoryPrefix;
   CategorySetting Category;
   LeadingCut Cut;
-  bool EditsTail = false;     // a suffix text, or ".MP"
+  bool EditsTail = false;  // a suffix text, or ".MP"
   bool SuffixHasBracket = false;
   // When the prefix holds the separator, every short name's result begins
   // with the same cased prefix: the suffix scan starts behind it.

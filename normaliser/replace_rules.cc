@@ -47,8 +47,14 @@ std::size_t NextRow(const RuleRowSet& s, std::size_t from) {
 // in the new text spans every replacement (a deletion leaves an empty span at
 // the join).
 template <typename Buffer>
-bool ReplaceAllInBuffer(Buffer& text, std::string_view search, std::string_view replacement, Buffer& spare,
-                        std::size_t& first, std::size_t& last_end, std::size_t from = 0, bool occurs_at_from = false) {
+bool ReplaceAllInBuffer(Buffer& text,
+                        std::string_view search,
+                        std::string_view replacement,
+                        Buffer& spare,
+                        std::size_t& first,
+                        std::size_t& last_end,
+                        std::size_t from = 0,
+                        bool occurs_at_from = false) {
   std::size_t q = occurs_at_from ? from : FindText(text, search, from);
   if (q == std::string_view::npos) return false;
   first = q;
@@ -157,8 +163,13 @@ namespace {
 // Adds the rows whose search text starts at position p; with `first_at`, also
 // notes p for each of them (the first time a row is found, since the rows
 // already found are left out).
-void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std::span<const ReplaceRule> rules,
-                   const RuleMatcher& m, RuleRowSet& found, std::size_t* first_at) {
+void CheckPosition(const unsigned char* bytes,
+                   std::size_t n,
+                   std::size_t p,
+                   std::span<const ReplaceRule> rules,
+                   const RuleMatcher& m,
+                   RuleRowSet& found,
+                   std::size_t* first_at) {
   if (m.StartsRow[bytes[p]] == 0) return;
   // All levels, then one test: cheaper than stopping early, whose branch
   // follows the name's bytes.
@@ -198,8 +209,13 @@ void CheckPosition(const unsigned char* bytes, std::size_t n, std::size_t p, std
 // With `head` (and kRoomy), the text begins with the head's bytes and the
 // scan starts behind them, from the head's state and with its starts noted.
 template <bool kMapBytes, bool kRoomy = false>
-RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rules, const RuleMatcher& m,
-                     std::size_t from, std::size_t to, std::size_t* first_at = nullptr,
+RuleRowSet ScanRules(char* data,
+                     std::size_t n,
+                     std::span<const ReplaceRule> rules,
+                     const RuleMatcher& m,
+                     std::size_t from,
+                     std::size_t to,
+                     std::size_t* first_at = nullptr,
                      const ScanHead* head = nullptr) {
   RuleRowSet found;
   if (to > n) to = n;
@@ -335,8 +351,8 @@ RuleRowSet ScanRules(char* data, std::size_t n, std::span<const ReplaceRule> rul
 
 }  // namespace
 
-RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& m,
-                              std::size_t from, std::size_t to) {
+RuleRowSet FindOccurringRules(
+    std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& m, std::size_t from, std::size_t to) {
   // The scan only writes when it maps bytes.
   return ScanRules<false>(const_cast<char*>(text.data()), text.size(), rules, m, from, to);
 }
@@ -347,13 +363,20 @@ namespace {
 // holds every row whose search text occurs in the text, and first_at[row]
 // where it occurs first.
 template <typename Buffer>
-void ApplyPresentRows(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
-                      RuleRowSet present, const std::array<std::size_t, kMaxRuleRows>& first_at);
+void ApplyPresentRows(Buffer& text,
+                      std::span<const ReplaceRule> rules,
+                      const RuleMatcher& m,
+                      Buffer& spare,
+                      RuleRowSet present,
+                      const std::array<std::size_t, kMaxRuleRows>& first_at);
 
 // With a head (a text with room that begins with its bytes, and a table
 // without leading one-byte rows), the first scan starts behind the head.
 template <typename Buffer>
-void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
+void ApplyReplaceRulesTo(Buffer& text,
+                         std::span<const ReplaceRule> rules,
+                         const RuleMatcher& m,
+                         Buffer& spare,
                          const ScanHead* head = nullptr) {
   constexpr bool kRoomy = std::is_same_v<Buffer, RoomyText>;
   if (text.empty()) return;
@@ -368,8 +391,12 @@ void ApplyReplaceRulesTo(Buffer& text, std::span<const ReplaceRule> rules, const
 }
 
 template <typename Buffer>
-void ApplyPresentRows(Buffer& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, Buffer& spare,
-                      RuleRowSet present, const std::array<std::size_t, kMaxRuleRows>& first_at) {
+void ApplyPresentRows(Buffer& text,
+                      std::span<const ReplaceRule> rules,
+                      const RuleMatcher& m,
+                      Buffer& spare,
+                      RuleRowSet present,
+                      const std::array<std::size_t, kMaxRuleRows>& first_at) {
   constexpr bool kRoomy = std::is_same_v<Buffer, RoomyText>;
   // From here on, `present` holds every later row whose search text occurs
   // in the text (and perhaps a few that no longer do, which then simply
@@ -394,8 +421,8 @@ void ApplyPresentRows(Buffer& text, std::span<const ReplaceRule> rules, const Ru
     }
     std::size_t first = 0;
     std::size_t last_end = 0;
-    if (!ReplaceAllInBuffer(text, rules[row].Search, rules[row].Replacement, spare, first, last_end, from,
-                            occurs_at_from))
+    if (!ReplaceAllInBuffer(
+            text, rules[row].Search, rules[row].Replacement, spare, first, last_end, from, occurs_at_from))
       continue;
     if (first < unchanged_before) unchanged_before = first;
     bool unseen = false;
@@ -427,7 +454,8 @@ ScanHead PrepareScanHead(std::string_view head, std::span<const ReplaceRule> rul
   const std::size_t p = head.size();
   constexpr std::size_t kReach = kShiftOrLanes - 1;
   if (m.FirstScannedRow != 0 || p <= kReach) return prepared;
-  for (const char c : head) prepared.State = (prepared.State << kShiftOrLaneBits) | m.ShiftOr[static_cast<unsigned char>(c)];
+  for (const char c : head)
+    prepared.State = (prepared.State << kShiftOrLaneBits) | m.ShiftOr[static_cast<unsigned char>(c)];
   // The scan from p judges every start from p - kReach + 1 on (its first
   // look covers two of them); earlier ones are noted here wherever some row
   // begins as the head goes on from there.
@@ -446,8 +474,8 @@ ScanHead PrepareScanHead(std::string_view head, std::span<const ReplaceRule> rul
   return prepared;
 }
 
-void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, RoomyText& spare,
-                       const ScanHead& head) {
+void ApplyReplaceRules(
+    RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& m, RoomyText& spare, const ScanHead& head) {
   const bool usable = head.Size > 0 && text.size() > head.Size && m.FirstScannedRow == 0;
   ApplyReplaceRulesTo(text, rules, m, spare, usable ? &head : nullptr);
 }

@@ -98,7 +98,9 @@ struct RuleMatcher {
 //   for each row: text = ReplaceAll(text, row.Search, row.Replacement)
 void ApplyReplaceRules(Text& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher, Text& spare);
 // The same for a name with room: the spare must have the same capacity.
-void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
+void ApplyReplaceRules(RoomyText& text,
+                       std::span<const ReplaceRule> rules,
+                       const RuleMatcher& matcher,
                        RoomyText& spare);
 
 // For texts that all begin with the same bytes (a pass's prefix): the scan's
@@ -115,19 +117,23 @@ ScanHead PrepareScanHead(std::string_view head, std::span<const ReplaceRule> rul
 
 // ApplyReplaceRules for a text that begins with the head's bytes: the scan
 // starts behind them.
-void ApplyReplaceRules(RoomyText& text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
-                       RoomyText& spare, const ScanHead& head);
+void ApplyReplaceRules(RoomyText& text,
+                       std::span<const ReplaceRule> rules,
+                       const RuleMatcher& matcher,
+                       RoomyText& spare,
+                       const ScanHead& head);
 
 // The rows of `rules` whose search text occurs in `text` starting at a
 // position in [from, to) (exact).
-RuleRowSet FindOccurringRules(std::string_view text, std::span<const ReplaceRule> rules, const RuleMatcher& matcher,
-                              std::size_t from = 0, std::size_t to = std::string_view::npos);
+RuleRowSet FindOccurringRules(std::string_view text,
+                              std::span<const ReplaceRule> rules,
+                              const RuleMatcher& matcher,
+                              std::size_t from = 0,
+                              std::size_t to = std::string_view::npos);
 
 namespace rule_matcher_detail {
 
-constexpr void AddRow(RuleRowSet& set, std::size_t row) {
-  set.Words[row / 64] |= std::uint64_t{1} << (row % 64);
-}
+constexpr void AddRow(RuleRowSet& set, std::size_t row) { set.Words[row / 64] |= std::uint64_t{1} << (row % 64); }
 
 // Whether `search` can be laid over `replacement` so that they overlap in at
 // least one byte and agree wherever they overlap. A text that a replacement
@@ -174,7 +180,8 @@ constexpr RuleMatcher BuildRuleMatcher(const std::array<ReplaceRule, N>& rules) 
   for (std::size_t row = first; row < N; ++row) {
     const std::string_view search = rules[row].Search;
     if (search.empty()) throw std::logic_error("empty search text");
-    key[row] = static_cast<std::uint8_t>(search[0]) * 257 + (search.size() < 2 ? 256 : static_cast<std::uint8_t>(search[1]));
+    key[row] =
+        static_cast<std::uint8_t>(search[0]) * 257 + (search.size() < 2 ? 256 : static_cast<std::uint8_t>(search[1]));
   }
   std::array<int, N> groups{};
   std::size_t group_count = 0;

@@ -20,19 +20,19 @@ TEST(ReplaceAllInPlaceTest, MatchesReplaceAll) {
     const char* Replacement;
   };
   const Case cases[] = {
-      {"aaa", "aa", "a"},          // one pass, no rescan
-      {"aaaa", "aa", "b"},         // occurrences do not overlap
-      {"a  b   c", "  ", " "},     // runs are halved once
-      {"abcabc", "bc", "XY"},      // same length
-      {"abcabc", "bc", "XYZW"},    // longer
-      {"abcabc", "abc", ""},       // deleted to nothing
-      {"- 1 - 2 -", "- 1 -", "-"}, // shorter, match at the start
+      {"aaa", "aa", "a"},           // one pass, no rescan
+      {"aaaa", "aa", "b"},          // occurrences do not overlap
+      {"a  b   c", "  ", " "},      // runs are halved once
+      {"abcabc", "bc", "XY"},       // same length
+      {"abcabc", "bc", "XYZW"},     // longer
+      {"abcabc", "abc", ""},        // deleted to nothing
+      {"- 1 - 2 -", "- 1 -", "-"},  // shorter, match at the start
       {"xyz", "xyz", "long replacement"},
-      {"abc", "", "x"},            // empty search: unchanged
-      {"", "a", "b"},              // empty text: unchanged
-      {"ab", "abc", ""},           // search longer than text
+      {"abc", "", "x"},   // empty search: unchanged
+      {"", "a", "b"},     // empty text: unchanged
+      {"ab", "abc", ""},  // search longer than text
       {"no match here", "zz", "y"},
-      {"aXbXc", "X", "XX"},        // the replacement is never searched
+      {"aXbXc", "X", "XX"},  // the replacement is never searched
   };
   for (const Case& c : cases) {
     Text text = c.Text;
@@ -63,11 +63,11 @@ TEST(FindTextTest, MatchesLibrarySearchAtEveryPosition) {
 // A table where later rows can only be found after earlier rows changed the
 // text: the matcher must notice the new occurrences.
 constexpr std::array<ReplaceRule, 6> kChainRules = {{
-    {"_", " "},          // a byte map row, run before the first scan
-    {"xy", ""},          // deleting can join "a" and "bc" into "abc"
+    {"_", " "},  // a byte map row, run before the first scan
+    {"xy", ""},  // deleting can join "a" and "bc" into "abc"
     {"abc", "Q"},
-    {"Q", "mn"},         // growing
-    {"mnop", "Z"},       // appears only once "Q" became "mn"
+    {"Q", "mn"},    // growing
+    {"mnop", "Z"},  // appears only once "Q" became "mn"
     {"longer than five", "!"},
 }};
 constexpr RuleMatcher kChainMatcher = BuildRuleMatcher(kChainRules);
@@ -75,8 +75,19 @@ constexpr RuleMatcher kChainMatcher = BuildRuleMatcher(kChainRules);
 TEST(ApplyReplaceRulesTest, FindsTextsThatEarlierRowsCreate) {
   // The later inputs put a row's first occurrence after, before and across
   // the place an earlier row changes, and shift it by deleting in front.
-  for (const char* input : {"axybc", "axybcop", "a_xybcop", "Qop", "longer than five_longer than fiv", "", "xy",
-                            "axybc abc", "abc axybc", "xyxy abc", "ab xyc abc", "Qop mnop", "mnop Q"}) {
+  for (const char* input : {"axybc",
+                            "axybcop",
+                            "a_xybcop",
+                            "Qop",
+                            "longer than five_longer than fiv",
+                            "",
+                            "xy",
+                            "axybc abc",
+                            "abc axybc",
+                            "xyxy abc",
+                            "ab xyc abc",
+                            "Qop mnop",
+                            "mnop Q"}) {
     Text fast = input;
     Text spare;
     ApplyReplaceRules(fast, kChainRules, kChainMatcher, spare);
@@ -92,11 +103,11 @@ TEST(ApplyReplaceRulesTest, FindsTextsThatEarlierRowsCreate) {
 // texts that share bytes with a replacement without fitting over it.
 constexpr std::array<ReplaceRule, 6> kOverlapRules = {{
     {"ab", "XY"},
-    {"cX", "1"},   // ends in the replacement's first byte
-    {"Yd", "2"},   // starts in its last byte
-    {"qXYq", "3"}, // holds all of it
-    {"YX", "4"},   // two replacements side by side
-    {"Xc", "5"},   // shares a byte, never fits: only an old occurrence counts
+    {"cX", "1"},    // ends in the replacement's first byte
+    {"Yd", "2"},    // starts in its last byte
+    {"qXYq", "3"},  // holds all of it
+    {"YX", "4"},    // two replacements side by side
+    {"Xc", "5"},    // shares a byte, never fits: only an old occurrence counts
 }};
 constexpr RuleMatcher kOverlapMatcher = BuildRuleMatcher(kOverlapRules);
 
@@ -104,8 +115,22 @@ TEST(ApplyReplaceRulesTest, FindsTextsFormedOverAReplacement) {
   static_assert(rule_matcher_detail::CanOverlap("cX", "XY") && rule_matcher_detail::CanOverlap("Yd", "XY") &&
                 rule_matcher_detail::CanOverlap("qXYq", "XY") && rule_matcher_detail::CanOverlap("X", "XY") &&
                 !rule_matcher_detail::CanOverlap("Xc", "XY") && !rule_matcher_detail::CanOverlap("ZZ", "XY"));
-  for (const char* input : {"cab", "abd", "qabq", "abab", "cabd", "Xcab", "abXc", "cabab", "ab", "cabXc", "qababq",
-                            "Xc", "cX ab", "abXcd", "aab", "abb"}) {
+  for (const char* input : {"cab",
+                            "abd",
+                            "qabq",
+                            "abab",
+                            "cabd",
+                            "Xcab",
+                            "abXc",
+                            "cabab",
+                            "ab",
+                            "cabXc",
+                            "qababq",
+                            "Xc",
+                            "cX ab",
+                            "abXcd",
+                            "aab",
+                            "abb"}) {
     Text fast = input;
     Text spare;
     ApplyReplaceRules(fast, kOverlapRules, kOverlapMatcher, spare);
@@ -145,7 +170,8 @@ TEST(FindOccurringRulesTest, FindsEveryRowAtEveryPlaceAndWindow) {
         ApplyReplaceRules(fast, kScanRules, kScanMatcher, spare);
         Text slow = text;
         for (const ReplaceRule& rule : kScanRules) slow = ReplaceAll(slow, rule.Search, rule.Replacement);
-        if (fast != slow && ++mismatches <= 20) ADD_FAILURE() << "'" << text << "': '" << fast << "', not '" << slow << "'";
+        if (fast != slow && ++mismatches <= 20)
+          ADD_FAILURE() << "'" << text << "': '" << fast << "', not '" << slow << "'";
         for (std::size_t from = 0; from <= length; ++from) {
           for (std::size_t to = from; to <= length + 1; ++to) {
             const RuleRowSet found = FindOccurringRules(text, kScanRules, kScanMatcher, from, to);
@@ -156,8 +182,8 @@ TEST(FindOccurringRulesTest, FindsEveryRowAtEveryPlaceAndWindow) {
                 occurs = std::string_view(text).substr(p, s.size()) == s;
               const bool reported = (found.Words[r / 64] >> (r % 64) & 1) != 0;
               if (reported != occurs && ++mismatches <= 20)
-                ADD_FAILURE() << "row '" << s << "' in '" << text << "' [" << from << ", " << to << "): "
-                              << (occurs ? "missed" : "reported without occurring");
+                ADD_FAILURE() << "row '" << s << "' in '" << text << "' [" << from << ", " << to
+                              << "): " << (occurs ? "missed" : "reported without occurring");
             }
           }
         }

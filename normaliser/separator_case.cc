@@ -183,7 +183,8 @@ std::size_t NextUmlautWork(const char* data, std::size_t n, std::size_t from, ch
     for (; i + 8 <= n; i += 8) {
       const std::uint64_t v = swar::Load8(data + i);
       for (std::uint64_t hits = swar::BytesEqual(v, 'e') | swar::BytesEqual(v, static_cast<unsigned char>(last_umlaut));
-           hits != 0; hits &= hits - 1) {
+           hits != 0;
+           hits &= hits - 1) {
         const std::size_t q = event(i + swar::FirstByte(hits));
         if (q != n) return q;
       }
@@ -314,7 +315,6 @@ void RaiseWordStarts(char* name, std::size_t n) {
   }
 }
 
-
 // --- Short names -------------------------------------------------------------
 //
 // The usual name is short and needs few changes: a separator or two, some
@@ -379,9 +379,10 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
     const __m128i after_blank = _mm_cmpeq_epi8(previous, blank);
     const __m128i title = before(title_end, i);
     const __m128i title_raise = _mm_and_si128(
-        _mm_or_si128(_mm_or_si128(after_blank, _mm_and_si128(_mm_cmpeq_epi8(previous2, capital_m),
-                                                              _mm_cmpeq_epi8(previous, small_c))),
-                     before(i == 0 ? 3 : 0, 0)),
+        _mm_or_si128(
+            _mm_or_si128(after_blank,
+                         _mm_and_si128(_mm_cmpeq_epi8(previous2, capital_m), _mm_cmpeq_epi8(previous, small_c))),
+            before(i == 0 ? 3 : 0, 0)),
         title);
     const __m128i word_raise = _mm_and_si128(
         _mm_or_si128(_mm_or_si128(after_blank, _mm_cmpeq_epi8(previous, parenthesis)), before(i == 0 ? 1 : 0, 0)),
@@ -439,7 +440,8 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
     const std::uint64_t title =
         (inside == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * inside)) - 1) & swar::Broadcast(0x80);
     const std::uint64_t title_raise =
-        (after_blank | (swar::BytesEqual(previous2, 'M') & swar::BytesEqual(previous, 'c')) | (i == 0 ? 0x808080u : 0u)) &
+        (after_blank | (swar::BytesEqual(previous2, 'M') & swar::BytesEqual(previous, 'c')) |
+         (i == 0 ? 0x808080u : 0u)) &
         title;
     const std::uint64_t word_raise =
         (after_blank | swar::BytesEqual(previous, '(') | (i == 0 ? 0x80u : 0u)) & word_start_mask;
@@ -496,8 +498,8 @@ bool ApplySeparatorAndCaseRulesShort(RoomyText& work, const CategorySetting& cat
   PositionSet pair;
   if (umlauts) {
     const auto [e, pair_letter, literal_umlaut] = ClassifyInRoom<3>(in, n, [](Chunk x) {
-      return std::array<Answer, 3>{Equal(x, 'e'), Or(Or(EqualFolded(x, 'a'), EqualFolded(x, 'o')), EqualFolded(x, 'u')),
-                                   Equal(x, 0xE4)};
+      return std::array<Answer, 3>{
+          Equal(x, 'e'), Or(Or(EqualFolded(x, 'a'), EqualFolded(x, 'o')), EqualFolded(x, 'u')), Equal(x, 0xE4)};
     });
     if (literal_umlaut.Any()) return false;
     pair = e & pair_letter.Up(1);
@@ -626,7 +628,9 @@ void ApplySeparatorAndCaseRules(Text& WorkName, const CategorySetting& category,
   // The prefix, then the rest of the name with its separators written out,
   // straight into NewName. Each " - " grows by one byte, each "-" by three.
   const std::size_t rest = size - start;
-  const std::size_t most = rewrite == Rewrite::Spaced ? rest + rest / 3 + 1 : rewrite == Rewrite::Bare ? 4 * rest : rest;
+  const std::size_t most = rewrite == Rewrite::Spaced ? rest + rest / 3 + 1
+                           : rewrite == Rewrite::Bare ? 4 * rest
+                                                      : rest;
   NewName.resize(CategoryPrefix.size() + most);
   char* out = NewName.data();
   CategoryPrefix.copy(out, CategoryPrefix.size());

@@ -37,8 +37,8 @@ inline constexpr std::size_t kShortResultCapacity = 1024;
 // a pass: worked out once.
 struct CategorySetting {
   Text CategoryPrefix;
-  bool Umlauts = false;     // a German-language code
-  bool WordStarts = false;  // the prefix begins with CO, EN or XM
+  bool Umlauts = false;                                  // a German-language code
+  bool WordStarts = false;                               // the prefix begins with CO, EN or XM
   std::size_t PrefixSeparator = std::string_view::npos;  // the first " -- " in the prefix
   // The prefix again, with zero bytes behind it to read it in whole words.
   std::array<char, kShortPrefixMax + 8> Padded{};

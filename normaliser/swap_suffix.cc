@@ -60,7 +60,10 @@ void AppendWithout(Buffer& out, std::string_view text, std::string_view search) 
 
 // TextBefore(1, text, separator) and TextAfter(1, text, separator): without
 // the separator both are the whole text.
-void SplitAtFirst(std::string_view text, std::string_view separator, std::string_view& before, std::string_view& after) {
+void SplitAtFirst(std::string_view text,
+                  std::string_view separator,
+                  std::string_view& before,
+                  std::string_view& after) {
   const std::size_t q = FindText(text, separator);
   if (q == std::string_view::npos) {
     before = text;
@@ -78,7 +81,9 @@ const std::array<ReplaceRule, 32> SuffixRules = kSuffixRules;
 namespace {
 
 template <typename Buffer>
-void ApplySwapAndSuffixRulesTo(Buffer& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
+void ApplySwapAndSuffixRulesTo(Buffer& NewName,
+                               std::string_view CategoryCode,
+                               std::int32_t SwapArtistTitle,
                                Buffer& spare) {
   if (SwapArtistTitle == 1) {
     // Category code, title, separator, artist (its code deleted), full stop,
@@ -105,8 +110,11 @@ void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::
   ApplySwapAndSuffixRulesTo(NewName, CategoryCode, SwapArtistTitle, spare);
 }
 
-void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
-                             RoomyText& spare, const ScanHead* head) {
+void ApplySwapAndSuffixRules(RoomyText& NewName,
+                             std::string_view CategoryCode,
+                             std::int32_t SwapArtistTitle,
+                             RoomyText& spare,
+                             const ScanHead* head) {
   if (head != nullptr && SwapArtistTitle != 1) {
     ApplyReplaceRules(NewName, kSuffixRules, kSuffixMatcher, spare, *head);
     return;

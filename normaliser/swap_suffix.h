@@ -20,8 +20,11 @@ void ApplySwapAndSuffixRules(Text& NewName, std::string_view CategoryCode, std::
 // The same for a name with room; the spare must have the same capacity.
 // With a head (PrepareSuffixHead) the name begins with its bytes, and
 // without a swap the scan starts behind them.
-void ApplySwapAndSuffixRules(RoomyText& NewName, std::string_view CategoryCode, std::int32_t SwapArtistTitle,
-                             RoomyText& spare, const ScanHead* head = nullptr);
+void ApplySwapAndSuffixRules(RoomyText& NewName,
+                             std::string_view CategoryCode,
+                             std::int32_t SwapArtistTitle,
+                             RoomyText& spare,
+                             const ScanHead* head = nullptr);
 ScanHead PrepareSuffixHead(std::string_view head);
 
 }  // namespace mp3tidy

@@ -18,8 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "plan/rename_options.h"
 #include "normaliser/normaliser.h"
+#include "plan/rename_options.h"
 #include "tags/tag_free_copy.h"
 #include "tags/tag_rules.h"
 #include "text/text.h"

@@ -124,14 +124,13 @@ TEST(FolderPlanTest, CopiesSayWhatIsCutAndWhichNamesAreTaken) {
   // Its own new name, and nothing to cut.
   WriteFile("a b.mp3", audio);
   const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));
-  ExpectPlan(changes, {{"ABBa -- Waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Copy},
-                       {"a b.mp3", "a b.mp3", PlanAction::Unchanged},
-                       {"abba - waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Refused,
-                        RefusalReason::NameTakenByOtherFile},
-                       {"abc - def.mp3", "ABC -- Def.mp3", PlanAction::Copy},
-                       {"abc_-_def.mp3", "ABC -- Def.mp3", PlanAction::Refused,
-                        RefusalReason::NameTakenByEarlierFile},
-                       {"ghi - jkl.mp3", "GHI -- Jkl.mp3", PlanAction::CopyUnchanged}});
+  ExpectPlan(changes,
+             {{"ABBa -- Waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Copy},
+              {"a b.mp3", "a b.mp3", PlanAction::Unchanged},
+              {"abba - waterloo.mp3", "ABBa -- Waterloo.mp3", PlanAction::Refused, RefusalReason::NameTakenByOtherFile},
+              {"abc - def.mp3", "ABC -- Def.mp3", PlanAction::Copy},
+              {"abc_-_def.mp3", "ABC -- Def.mp3", PlanAction::Refused, RefusalReason::NameTakenByEarlierFile},
+              {"ghi - jkl.mp3", "GHI -- Jkl.mp3", PlanAction::CopyUnchanged}});
   ASSERT_EQ(changes[3].Cuts.size(), 2u);
   EXPECT_EQ(changes[3].Cuts[0].Kind, CutKind::Leading);
   EXPECT_EQ(changes[3].Cuts[0].Size, 1010);
@@ -144,7 +143,7 @@ TEST(FolderPlanTest, AnUnreadableFileIsRefusedForACopy) {
   WriteFile("a b.mp3", "x");
   platform::SetFileFaultHook([](const char* call) {
     return std::string(call) == "open" || std::string(call) == "CreateFileW" ? platform::FileFault::AccessDenied
-                                                                            : platform::FileFault::None;
+                                                                             : platform::FileFault::None;
   });
   const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));
   platform::SetFileFaultHook(nullptr);

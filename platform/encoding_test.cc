@@ -19,16 +19,27 @@ TEST(EncodingTest, KnownCharacters) {
 }
 
 TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) {
-  struct Row { const char* Utf8; const char* Expected; };
+  struct Row {
+    const char* Utf8;
+    const char* Expected;
+  };
   const Row rows[] = {
-      {"\xC4\x82rger", "?rger"},          // Ă has no Windows-1252 byte
-      {"a\xF0\x9F\x8E\xB5" "b", "a?b"},      // beyond the basic plane
-      {"a\xFF" "b", "a?b"},                  // invalid lead byte
-      {"a\x80" "b", "a?b"},                  // stray continuation byte
-      {"a\xC3", "a?"},                       // cut sequence at the end
-      {"a\xC3" "b", "a?b"},                  // cut sequence inside
-      {"\xC0\xAF", "?"},                     // overlong encoding of "/"
-      {"\xED\xA0\x80", "?"},                 // encoded surrogate
+      {"\xC4\x82rger", "?rger"},  // Ă has no Windows-1252 byte
+      {"a\xF0\x9F\x8E\xB5"
+       "b",
+       "a?b"},  // beyond the basic plane
+      {"a\xFF"
+       "b",
+       "a?b"},  // invalid lead byte
+      {"a\x80"
+       "b",
+       "a?b"},          // stray continuation byte
+      {"a\xC3", "a?"},  // cut sequence at the end
+      {"a\xC3"
+       "b",
+       "a?b"},                // cut sequence inside
+      {"\xC0\xAF", "?"},      // overlong encoding of "/"
+      {"\xED\xA0\x80", "?"},  // encoded surrogate
   };
   for (const Row& row : rows) EXPECT_EQ(Utf8ToCp1252(row.Utf8), row.Expected) << row.Utf8;
   EXPECT_EQ(Utf16ToCp1252(u"\u0102x\U0001F3B5"), "?x?");

@@ -19,8 +19,7 @@ bool OpenInputFile(const std::string& name, InputFile* file);
 
 // Reads up to count bytes at offset; returns the number read, 0 at the end,
 // -1 on failure.
-std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer,
-                           std::int64_t count);
+std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer, std::int64_t count);
 
 void CloseInputFile(InputFile* file);
 
@@ -35,7 +34,6 @@ OutputName CheckOutputName(const InputFile& source, const std::string& name);
 // without replacing anything, or, when name is source itself, replacing it
 // atomically. On any failure the temporary file is removed and name is left
 // as it was. Returns true when name holds the new content.
-bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end,
-                    const std::string& name);
+bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end, const std::string& name);
 
 }  // namespace platform

@@ -39,8 +39,8 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du);
 
 // Adds one control; the rectangle is in dialog units of the window font.
 // For an image control, text names the icon resource (empty: no icon).
-void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
-                CommandCallback callback);
+void AddControl(
+    ControlKind kind, int id, const std::string& text, int x, int y, int w, int h, CommandCallback callback);
 
 void ShowMainWindow(WindowCallback callback);
 

@@ -20,8 +20,8 @@ inline bool MeasureId3v2Block(const unsigned char* h, std::int64_t* length) {
   if (h[0] != 'I' || h[1] != 'D' || h[2] != '3') return false;
   if (h[3] < 2 || h[3] > 4 || h[4] == 0xFF) return false;
   if ((h[6] | h[7] | h[8] | h[9]) & 0x80) return false;
-  const std::int64_t body = (std::int64_t{h[6]} << 21) | (std::int64_t{h[7]} << 14) |
-                            (std::int64_t{h[8]} << 7) | std::int64_t{h[9]};
+  const std::int64_t body =
+      (std::int64_t{h[6]} << 21) | (std::int64_t{h[7]} << 14) | (std::int64_t{h[8]} << 7) | std::int64_t{h[9]};
   const bool footer = h[3] == 4 && (h[5] & 0x10) != 0;
   *length = kId3v2HeaderSize + body + (footer ? kId3v2HeaderSize : 0);
   return true;
@@ -48,22 +48,21 @@ inline bool StartsFrame(const unsigned char* p, std::int64_t available) {
 // and layer, a bitrate from the tables (free format, index 0, has no length
 // to check and so is never complete) and a known sampling rate.
 struct FrameHeader {
-  int Version = 0;   // the two version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-  int Layer = 0;     // the two layer bits: 3 Layer I, 2 Layer II, 1 Layer III
-  int Sampling = 0;  // the sampling-rate index
+  int Version = 0;          // the two version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  int Layer = 0;            // the two layer bits: 3 Layer I, 2 Layer II, 1 Layer III
+  int Sampling = 0;         // the sampling-rate index
   std::int64_t Length = 0;  // bytes of the whole frame, header included
 };
 
 inline bool ReadFrameHeader(const unsigned char* p, FrameHeader* header) {
-  static constexpr int kKbps[2][3][15] = {
-      // MPEG-1: Layer III, Layer II, Layer I
-      {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-       {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}},
-      // MPEG-2 and MPEG-2.5: Layer III, Layer II, Layer I
-      {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-       {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}}};
+  static constexpr int kKbps[2][3][15] = {// MPEG-1: Layer III, Layer II, Layer I
+                                          {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+                                           {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+                                           {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}},
+                                          // MPEG-2 and MPEG-2.5: Layer III, Layer II, Layer I
+                                          {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                           {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+                                           {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256}}};
   static constexpr int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
   if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
   const int version = (p[1] >> 3) & 3;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <initializer_list>
+#include <string>
 
 namespace mp3tidy {
 
@@ -25,8 +25,10 @@ inline std::string Filler(std::size_t count, int seed = 0) {
 }
 
 inline std::string Syncsafe(std::uint32_t size) {
-  return Bytes({static_cast<int>((size >> 21) & 0x7F), static_cast<int>((size >> 14) & 0x7F),
-                static_cast<int>((size >> 7) & 0x7F), static_cast<int>(size & 0x7F)});
+  return Bytes({static_cast<int>((size >> 21) & 0x7F),
+                static_cast<int>((size >> 14) & 0x7F),
+                static_cast<int>((size >> 7) & 0x7F),
+                static_cast<int>(size & 0x7F)});
 }
 
 // An ID3v2 header announcing `size` bytes behind it, followed by `body`
@@ -57,8 +59,10 @@ constexpr std::size_t kMpeg25Length = 288;
 inline std::string Id3v1() { return "TAG" + std::string(30, 'T') + std::string(95, '\0'); }
 
 inline std::string LittleEndian32(std::uint32_t value) {
-  return Bytes({static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 24) & 0xFF)});
+  return Bytes({static_cast<int>(value & 0xFF),
+                static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>((value >> 16) & 0xFF),
+                static_cast<int>((value >> 24) & 0xFF)});
 }
 
 // One APE item: value size, flags, key, a zero byte, value.
@@ -97,7 +101,8 @@ inline std::string AppendedId3v24(std::uint32_t size, std::string body = "") {
 // An APEv2 block: optional header, items, footer; each header and footer is
 // "APETAGEX", version 2000 and 20 zero bytes, so that its size and item
 // count (0) do not fit and only the byte-pattern rule applies to it.
-inline std::string Apev2(bool with_header, const std::string& items = std::string("\x05\0\0\0\0\0\0\0Title\0Hello", 19)) {
+inline std::string Apev2(bool with_header,
+                         const std::string& items = std::string("\x05\0\0\0\0\0\0\0Title\0Hello", 19)) {
   const std::string frame = "APETAGEX" + Bytes({0xD0, 0x07, 0, 0}) + std::string(20, '\0');
   return (with_header ? frame : "") + items + frame;
 }

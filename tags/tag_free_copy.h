@@ -20,12 +20,12 @@ struct TaggedSource {
 
 // What became of one copy.
 enum class CopyOutcome {
-  Written,        // the new name holds the tag-free content
-  NothingToCut,   // the new name is the source itself, and nothing is cut
-  NameTaken,      // another file has the new name; it is never replaced
-  NotOpened,      // the source could not be opened; nothing is created
-  BadName,        // the new name is not one the program may write
-  WriteFailed,    // writing or publishing failed; the new name is as it was
+  Written,       // the new name holds the tag-free content
+  NothingToCut,  // the new name is the source itself, and nothing is cut
+  NameTaken,     // another file has the new name; it is never replaced
+  NotOpened,     // the source could not be opened; nothing is created
+  BadName,       // the new name is not one the program may write
+  WriteFailed,   // writing or publishing failed; the new name is as it was
 };
 
 // Opens OldName (a bare name of the current directory) and decides what its

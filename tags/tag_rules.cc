@@ -15,8 +15,11 @@ namespace {
 
 // First offset in [from, to) at which the whole marker lies inside [from, to);
 // -1 when there is none. The tail buffer starts at file offset base.
-std::int64_t FindInTail(const std::vector<unsigned char>& tail, std::int64_t base, std::string_view marker,
-                        std::int64_t from, std::int64_t to) {
+std::int64_t FindInTail(const std::vector<unsigned char>& tail,
+                        std::int64_t base,
+                        std::string_view marker,
+                        std::int64_t from,
+                        std::int64_t to) {
   if (from >= to) return -1;
   const std::string_view view(reinterpret_cast<const char*>(tail.data()), static_cast<size_t>(to - base));
   const size_t hit = view.find(marker, static_cast<size_t>(from - base));
@@ -41,8 +44,12 @@ bool FindLeadingBlockEnd(std::int64_t size, const ReadBytes& read, std::int64_t*
 // whose frame reaches the end of the content or is followed by a complete
 // header of the same stream. The bytes from pos on that are in memory are
 // data[0, available); the successor's header is read when it lies beyond.
-bool IsConfirmedFrame(const unsigned char* data, std::int64_t available, std::int64_t pos, std::int64_t end,
-                      const ReadBytes& read, bool* failed) {
+bool IsConfirmedFrame(const unsigned char* data,
+                      std::int64_t available,
+                      std::int64_t pos,
+                      std::int64_t end,
+                      const ReadBytes& read,
+                      bool* failed) {
   FrameHeader header;
   if (available < 3 || !ReadFrameHeader(data, &header)) return false;
   const std::int64_t next = pos + header.Length;
@@ -66,8 +73,8 @@ bool IsConfirmedFrame(const unsigned char* data, std::int64_t available, std::in
 // none. Reads chunk bytes at a time, each piece overlapping the next by the
 // two bytes a header needs beyond its first byte, so that no header is
 // missed at a piece boundary.
-bool FindFirstFrame(std::int64_t size, const ReadBytes& read, std::int64_t from, std::int64_t chunk,
-                    std::int64_t* frame) {
+bool FindFirstFrame(
+    std::int64_t size, const ReadBytes& read, std::int64_t from, std::int64_t chunk, std::int64_t* frame) {
   std::vector<unsigned char> buffer(static_cast<size_t>(chunk + 2));
   std::int64_t first_start = -1;
   bool failed = false;
@@ -96,8 +103,7 @@ bool FindFirstFrame(std::int64_t size, const ReadBytes& read, std::int64_t from,
 // ---- Tag blocks at the end ----
 
 std::uint32_t LittleEndian32(const unsigned char* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 bool Matches(const unsigned char* p, std::string_view marker) {
@@ -242,8 +248,7 @@ bool CutEndBlocks(const ReadBytes& read, KeptRange* range, std::vector<CutBlock>
 // each confirmed frame start on, as long as a complete header of the same
 // stream follows; the last frame may run past to. Gives from when no
 // confirmed frame lies in the range.
-std::int64_t AudioEnd(const std::vector<unsigned char>& tail, std::int64_t base, std::int64_t from,
-                      std::int64_t to) {
+std::int64_t AudioEnd(const std::vector<unsigned char>& tail, std::int64_t base, std::int64_t from, std::int64_t to) {
   const auto header_at = [&](std::int64_t pos, FrameHeader* header) {
     return pos + 3 <= to && ReadFrameHeader(tail.data() + (pos - base), header);
   };
@@ -252,9 +257,9 @@ std::int64_t AudioEnd(const std::vector<unsigned char>& tail, std::int64_t base,
   while (pos < to) {
     FrameHeader header;
     FrameHeader next;
-    const bool confirmed = header_at(pos, &header) &&
-                           (pos + header.Length >= to ||
-                            (header_at(pos + header.Length, &next) && SameStream(header, next)));
+    const bool confirmed =
+        header_at(pos, &header) &&
+        (pos + header.Length >= to || (header_at(pos + header.Length, &next) && SameStream(header, next)));
     if (!confirmed) {
       ++pos;
       continue;
@@ -270,8 +275,8 @@ std::int64_t AudioEnd(const std::vector<unsigned char>& tail, std::int64_t base,
 
 }  // namespace
 
-bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, std::int64_t chunk,
-                   std::vector<CutBlock>* cuts) {
+bool FindKeptRange(
+    std::int64_t size, const ReadBytes& read, KeptRange* kept, std::int64_t chunk, std::vector<CutBlock>* cuts) {
   KeptRange range{0, size, false};
   std::vector<CutBlock> found;
   if (size < 0 || chunk < 1) return false;
@@ -299,9 +304,7 @@ bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept, st
   const std::int64_t base = std::max(range.Start, range.End - kTailBytes);
   std::vector<unsigned char> tail(static_cast<size_t>(range.End - base));
   if (read(base, tail.data(), range.End - base) != range.End - base) return false;
-  const auto window_begin = [&](std::int64_t window) {
-    return range.End - std::min(range.End - range.Start, window);
-  };
+  const auto window_begin = [&](std::int64_t window) { return range.End - std::min(range.End - range.Start, window); };
 
   // APE: "APE" in the window marks the file as tagged; the cut needs "APETAG".
   std::int64_t from = window_begin(kApeWindow);

@@ -67,8 +67,11 @@ struct CutBlock {
 // shorter than size. When cuts is given, it receives the blocks cut, front
 // first, then from the end inwards, as the rules find them; their sizes add
 // up to what lies outside the kept range.
-bool FindKeptRange(std::int64_t size, const ReadBytes& read, KeptRange* kept,
-                   std::int64_t chunk = kLeadingScanChunk, std::vector<CutBlock>* cuts = nullptr);
+bool FindKeptRange(std::int64_t size,
+                   const ReadBytes& read,
+                   KeptRange* kept,
+                   std::int64_t chunk = kLeadingScanChunk,
+                   std::vector<CutBlock>* cuts = nullptr);
 
 // The same rules on content held in memory, written as plainly as possible;
 // the tests compare the streaming scan against it.

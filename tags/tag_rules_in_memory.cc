@@ -42,7 +42,7 @@ long long FrameLengthAt(const Text& data, long long q, long long last, int* kind
   if (q + 2 > last || ByteAt(data, q) != 0xFF || ByteAt(data, q + 1) < 0xE0) return 0;
   const int b1 = ByteAt(data, q + 1);
   const int b2 = ByteAt(data, q + 2);
-  const int version = (b1 >> 3) & 3;  // 0: MPEG-2.5, 2: MPEG-2, 3: MPEG-1
+  const int version = (b1 >> 3) & 3;      // 0: MPEG-2.5, 2: MPEG-2, 3: MPEG-1
   const int layer = 4 - ((b1 >> 1) & 3);  // 1, 2 or 3; 4 is reserved
   const int index = b2 >> 4;
   const int rate_index = (b2 >> 2) & 3;
@@ -53,8 +53,10 @@ long long FrameLengthAt(const Text& data, long long q, long long last, int* kind
   static const long long kMpeg2Layer1[14] = {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256};
   static const long long kMpeg2Layers23[14] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
   long long kbps = 0;
-  if (version == 3) kbps = kMpeg1[layer - 1][index - 1];
-  else kbps = layer == 1 ? kMpeg2Layer1[index - 1] : kMpeg2Layers23[index - 1];
+  if (version == 3)
+    kbps = kMpeg1[layer - 1][index - 1];
+  else
+    kbps = layer == 1 ? kMpeg2Layer1[index - 1] : kMpeg2Layers23[index - 1];
   static const long long kRates[3] = {44100, 48000, 32000};
   const long long rate = kRates[rate_index] / (version == 3 ? 1 : version == 2 ? 2 : 4);
   const long long padding = (b2 >> 1) & 1;

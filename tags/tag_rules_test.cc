@@ -115,7 +115,9 @@ std::vector<RuleCase> RuleCases() {
       {"PairInsideTheId3v2BlockIsSkipped", Id3v2(3, 0, 1000, picture) + mpeg2, mpeg2, true},
       {"StackedId3v2Blocks", Id3v2(3, 0, 500, picture) + Id3v2(4, 0, 400, picture) + crc, crc, true},
       {"Id3v24FooterIsPartOfTheBlock",
-       Id3v2(4, 0x10, 50) + "3DI" + Bytes({0xFF, 0xFB, 0x90, 0x64, 0, 0, 0}) + crc, crc, true},
+       Id3v2(4, 0x10, 50) + "3DI" + Bytes({0xFF, 0xFB, 0x90, 0x64, 0, 0, 0}) + crc,
+       crc,
+       true},
       {"FooterFlagCountsOnlyForVersion4", Id3v2(3, 0x10, 50) + crc, crc, true},
       {"Id3v24WithFooterThenFrames", Id3v2(4, 0x10, 50) + v4_footer + audio, audio, true},
       // A header that is not well-formed is no block: the first frame is
@@ -125,19 +127,25 @@ std::vector<RuleCase> RuleCases() {
       {"MalformedSizeIsNoBlock", "ID3" + Bytes({3, 0, 0, 0, 0, 0x80, 0}) + picture + crc, crc, true},
       {"BlockLongerThanTheFileCutsNothing", too_long_block, too_long_block, false},
       {"InvalidHeadersAreNotFrames",
-       Bytes({0xFF, 0xF3, 0xF4, 0, 0xFF, 0xEB, 0x90, 0, 0xFF, 0xF1, 0x90, 0, 0xFF, 0xF3, 0x9C, 0}) + crc, crc,
+       Bytes({0xFF, 0xF3, 0xF4, 0, 0xFF, 0xEB, 0x90, 0, 0xFF, 0xF1, 0x90, 0, 0xFF, 0xF3, 0x9C, 0}) + crc,
+       crc,
        true},
       // Confirmed frame sync (mends the cut inside a tag whose size is too small).
       {"DeclaredSizeTooSmallByAUtf16Comment", Id3v2(3, 0, 300, Filler(300)) + comment + audio, audio, true},
       {"DeclaredSizeTooSmallByAFrameWithAStrayHeader", Id3v2(3, 0, 300) + stray_header + crc, crc, true},
-      {"ConfirmedFrameOfAnotherStreamIsNot", Id3v2(3, 0, 30) + kMpeg1 + Filler(kMpeg1Length - 4) + mpeg2, mpeg2,
+      {"ConfirmedFrameOfAnotherStreamIsNot", Id3v2(3, 0, 30) + kMpeg1 + Filler(kMpeg1Length - 4) + mpeg2, mpeg2, true},
+      {"FrameReachingTheEndIsConfirmed",
+       Id3v2(3, 0, 30) + picture.substr(0, 400) + Frames(kMpeg1, 1),
+       Frames(kMpeg1, 1),
        true},
-      {"FrameReachingTheEndIsConfirmed", Id3v2(3, 0, 30) + picture.substr(0, 400) + Frames(kMpeg1, 1),
-       Frames(kMpeg1, 1), true},
-      {"WithoutAConfirmedFrameTheFirstStartCounts", Id3v2(3, 0, 30) + Filler(5) + Frames(kMpeg1, 3, 300) + Filler(600),
-       Frames(kMpeg1, 3, 300) + Filler(600), true},
-      {"FreeFormatIsNeverConfirmed", Id3v2(3, 0, 30) + comment + Frames(Bytes({0xFF, 0xFB, 0x00, 0x64}), 3, 300),
-       comment.substr(14) + Frames(Bytes({0xFF, 0xFB, 0x00, 0x64}), 3, 300), true},
+      {"WithoutAConfirmedFrameTheFirstStartCounts",
+       Id3v2(3, 0, 30) + Filler(5) + Frames(kMpeg1, 3, 300) + Filler(600),
+       Frames(kMpeg1, 3, 300) + Filler(600),
+       true},
+      {"FreeFormatIsNeverConfirmed",
+       Id3v2(3, 0, 30) + comment + Frames(Bytes({0xFF, 0xFB, 0x00, 0x64}), 3, 300),
+       comment.substr(14) + Frames(Bytes({0xFF, 0xFB, 0x00, 0x64}), 3, 300),
+       true},
       {"Id3v1Only", audio + Id3v1(), audio, true},
       {"EarlierTagWithinTheLast1001Bytes", audio + "TAG" + tail_800 + Id3v1(), audio, true},
       {"TagFirstByteJustInsideTheWindow", audio + "TAG" + Filler(998, 1), audio, true},
@@ -157,30 +165,46 @@ std::vector<RuleCase> RuleCases() {
       {"ApeSizeBeyondTheContentKeepsThePatternRule",
        audio + items + "APETAGEX" + LittleEndian32(2000) + LittleEndian32(100000) + LittleEndian32(2) +
            std::string(12, '\0'),
-       audio + items, true},
+       audio + items,
+       true},
       {"ApeTooManyItemsKeepsThePatternRule", audio + ApeTag(2000, items, 5, false), audio + items, true},
       {"ApeHeaderFlagWithoutHeaderKeepsThePatternRule",
-       audio + ApeTag(2000, items, 2, true).substr(32), audio + items, true},
-      {"ApeHeaderOfAnotherCountKeepsThePatternRule", audio + other_count + Id3v1(),
-       audio + other_count.substr(0, other_count.size() - 32), true},
+       audio + ApeTag(2000, items, 2, true).substr(32),
+       audio + items,
+       true},
+      {"ApeHeaderOfAnotherCountKeepsThePatternRule",
+       audio + other_count + Id3v1(),
+       audio + other_count.substr(0, other_count.size() - 32),
+       true},
       {"ApeItemsOfTheSmallestSize", audio + ApeTag(2000, smallest_items, 4, false), audio, true},
-      {"ApeItemsTooFewBytesForTheirCount", audio + ApeTag(2000, smallest_items, 5, false), audio + smallest_items, true},
+      {"ApeItemsTooFewBytesForTheirCount",
+       audio + ApeTag(2000, smallest_items, 5, false),
+       audio + smallest_items,
+       true},
       {"ApeFooterWithTheHeaderBitKeepsThePatternRule",
-       audio + items + "APETAGEX" + LittleEndian32(2000) + LittleEndian32(static_cast<std::uint32_t>(items.size() + 32)) +
-           LittleEndian32(2) + LittleEndian32(0x20000000) + std::string(8, '\0'),
-       audio + items, true},
-      {"ApeFooterMarkedAsHeaderKeepsThePatternRule", audio + items + ApeTag(2000, items, 2, true).substr(0, 32),
-       audio + items, true},
+       audio + items + "APETAGEX" + LittleEndian32(2000) +
+           LittleEndian32(static_cast<std::uint32_t>(items.size() + 32)) + LittleEndian32(2) +
+           LittleEndian32(0x20000000) + std::string(8, '\0'),
+       audio + items,
+       true},
+      {"ApeFooterMarkedAsHeaderKeepsThePatternRule",
+       audio + items + ApeTag(2000, items, 2, true).substr(0, 32),
+       audio + items,
+       true},
       // Lyrics3 blocks (added).
       {"Lyrics3v2BeforeId3v1", audio + Lyrics3v2(lyrics) + Id3v1(), audio, true},
       {"Lyrics3v2AtTheEnd", audio + Lyrics3v2(lyrics), audio, true},
       {"Lyrics3v2WithAWrongSizeStays", audio + Lyrics3v2(lyrics, 30) + Id3v1(), audio + Lyrics3v2(lyrics, 30), true},
       {"Lyrics3v1BeforeId3v1", audio + Lyrics3v1("hello world") + Id3v1(), audio, true},
       {"Lyrics3v1Of5100Bytes", audio + Lyrics3v1(Filler(5100, 2)) + Id3v1(), audio, true},
-      {"Lyrics3v1Over5100BytesStays", audio + Lyrics3v1(Filler(5101, 2)) + Id3v1(),
-       audio + Lyrics3v1(Filler(5101, 2)), true},
-      {"Lyrics3v1StartsAtTheLastBegin", audio + "LYRICSBEGIN" + Lyrics3v1("words") + Id3v1(),
-       audio + "LYRICSBEGIN", true},
+      {"Lyrics3v1Over5100BytesStays",
+       audio + Lyrics3v1(Filler(5101, 2)) + Id3v1(),
+       audio + Lyrics3v1(Filler(5101, 2)),
+       true},
+      {"Lyrics3v1StartsAtTheLastBegin",
+       audio + "LYRICSBEGIN" + Lyrics3v1("words") + Id3v1(),
+       audio + "LYRICSBEGIN",
+       true},
       {"ApeThenLyricsThenId3v1", audio + ApeTag(2000, items, 2, true) + Lyrics3v2(lyrics) + Id3v1(), audio, true},
       {"LyricsThenApeThenId3v1", audio + Lyrics3v2(lyrics) + ApeTag(2000, items, 2, true) + Id3v1(), audio, true},
       // ID3v2.4 tags appended at the end (added).
@@ -195,7 +219,8 @@ std::vector<RuleCase> RuleCases() {
       {"AllEndBlocksInARow",
        Id3v2(3, 0, 100) + audio + AppendedId3v24(100) + ApeTag(2000, items + cover, 3, true) + Lyrics3v1("la") +
            Id3v1(),
-       audio, true},
+       audio,
+       true},
       // The encoder's text (mends the cut into the last frame).
       {"LameTextAsPureTrailer", audio + lame + Filler(2000), audio, true},
       {"LameTextFollowedByFrames", audio + lame + audio, audio + lame + audio, false},
@@ -206,15 +231,20 @@ std::vector<RuleCase> RuleCases() {
       {"LameWindowCountsAfterTheId3v1Cut", audio + lame + Filler(49993) + Id3v1(), audio, true},
       {"LameTextInTheLastFrameStays", audio_text_in_last_frame, audio_text_in_last_frame, false},
       {"LameTextInTheLastFrameBeforeId3v1Stays", audio_text_in_last_frame + Id3v1(), audio_text_in_last_frame, true},
-      {"LameTextInAndBehindTheLastFrame", audio_text_in_last_frame + lame + Filler(20), audio_text_in_last_frame,
-       true},
-      {"LameTextInATruncatedLastFrameStays", audio + last_frame_with_text.substr(0, 320),
-       audio + last_frame_with_text.substr(0, 320), false},
-      {"LameTextInEveryFrameOfTheWindowStays", Frames(last_frame_with_text, 200), Frames(last_frame_with_text, 200),
+      {"LameTextInAndBehindTheLastFrame", audio_text_in_last_frame + lame + Filler(20), audio_text_in_last_frame, true},
+      {"LameTextInATruncatedLastFrameStays",
+       audio + last_frame_with_text.substr(0, 320),
+       audio + last_frame_with_text.substr(0, 320),
+       false},
+      {"LameTextInEveryFrameOfTheWindowStays",
+       Frames(last_frame_with_text, 200),
+       Frames(last_frame_with_text, 200),
        false},
       // Each cut moves the next rule's window back by up to 1,001 bytes.
       {"EachCutMovesTheNextWindow",
-       audio + lame + Filler(49993) + "TAG" + Filler(998) + "APETAG" + Filler(995), audio, true},
+       audio + lame + Filler(49993) + "TAG" + Filler(998) + "APETAG" + Filler(995),
+       audio,
+       true},
       {"AllTrailersTogether", Id3v2(3, 0, 100) + audio + lame + Filler(100) + Apev2(true) + Id3v1(), audio, true},
       {"EmptyContent", "", "", false},
       {"ShortContentSearchesItAllForTag", "TAG" + Filler(996), "", true},
@@ -307,8 +337,8 @@ TEST(TagRulesTest, WholeTagsOfAnySizeAreCutWithBoundedReads) {
   // appended ID3v2.4 tag of two megabytes: only their frames are read.
   const std::string audio = Frames(kMpeg1, 300);
   const std::string cover = ApeItem("Cover Art (Front)", Filler(4000000, 9));
-  const std::string content = Id3v2(3, 0, 3000000) + audio + AppendedId3v24(2000000) +
-                              ApeTag(2000, cover, 1, true) + Lyrics3v2("LYR" + Filler(999980, 2)) + Id3v1();
+  const std::string content = Id3v2(3, 0, 3000000) + audio + AppendedId3v24(2000000) + ApeTag(2000, cover, 1, true) +
+                              Lyrics3v2("LYR" + Filler(999980, 2)) + Id3v1();
   for (std::int64_t chunk : {std::int64_t{4096}, kLeadingScanChunk}) {
     const StreamResult streamed = Stream(content, chunk);
     ASSERT_TRUE(streamed.Ok);
@@ -342,11 +372,20 @@ class InputMaker {
 
   std::size_t Size() {
     switch (Pick(0, 9)) {
-      case 0: return static_cast<std::size_t>(Pick(0, 40));
-      case 1: case 2: case 3: case 4: return static_cast<std::size_t>(Pick(0, 3000));
-      case 5: case 6: return static_cast<std::size_t>(Pick(48000, 56000));
-      case 7: return static_cast<std::size_t>(Pick(60000, 70000));
-      default: return static_cast<std::size_t>(Pick(3000, 12000));
+      case 0:
+        return static_cast<std::size_t>(Pick(0, 40));
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+        return static_cast<std::size_t>(Pick(0, 3000));
+      case 5:
+      case 6:
+        return static_cast<std::size_t>(Pick(48000, 56000));
+      case 7:
+        return static_cast<std::size_t>(Pick(60000, 70000));
+      default:
+        return static_cast<std::size_t>(Pick(3000, 12000));
     }
   }
 
@@ -378,7 +417,8 @@ class InputMaker {
       if (Pick(0, 9) == 0) frame.replace(static_cast<size_t>(Pick(4, static_cast<int>(length) - 8)), 8, "LAME3.96");
       out += frame;
     }
-    if (Pick(0, 3) == 0) out += (header + Filler(length, 1)).substr(0, static_cast<size_t>(Pick(0, static_cast<int>(length))));
+    if (Pick(0, 3) == 0)
+      out += (header + Filler(length, 1)).substr(0, static_cast<size_t>(Pick(0, static_cast<int>(length))));
     return out;
   }
 
@@ -390,13 +430,19 @@ class InputMaker {
     for (int i = 0; i < blocks; ++i) {
       std::string block;
       switch (Pick(0, 7)) {
-        case 0: block = Id3v1(); break;
-        case 1: case 2: {
+        case 0:
+          block = Id3v1();
+          break;
+        case 1:
+        case 2: {
           std::string items;
           const int count = Pick(0, 4);
-          for (int k = 0; k < count; ++k) items += ApeItem("Key" + std::to_string(k), Filler(static_cast<size_t>(Pick(0, Pick(0, 3) == 0 ? 60000 : 300)), k));
+          for (int k = 0; k < count; ++k)
+            items += ApeItem("Key" + std::to_string(k),
+                             Filler(static_cast<size_t>(Pick(0, Pick(0, 3) == 0 ? 60000 : 300)), k));
           const std::uint32_t version = Pick(0, 9) == 0 ? 1999 : Pick(0, 1) ? 2000 : 1000;
-          block = ApeTag(version, items, static_cast<std::uint32_t>(count + (Pick(0, 9) == 0 ? Pick(1, 40) : 0)), Pick(0, 1) == 1);
+          block = ApeTag(
+              version, items, static_cast<std::uint32_t>(count + (Pick(0, 9) == 0 ? Pick(1, 40) : 0)), Pick(0, 1) == 1);
           break;
         }
         case 3: {
@@ -405,10 +451,18 @@ class InputMaker {
           block = Lyrics3v2(text, Pick(0, 7) == 0 ? Pick(0, 400) : -1);
           break;
         }
-        case 4: block = Lyrics3v1(Filler(static_cast<size_t>(Pick(0, 1) ? Pick(0, 200) : Pick(5090, 5110)), 4)); break;
-        case 5: block = AppendedId3v24(static_cast<std::uint32_t>(Pick(0, Pick(0, 3) == 0 ? 70000 : 500))); break;
-        case 6: block = "LAME3.96" + Filler(static_cast<size_t>(Pick(0, 200))); break;
-        default: block = Apev2(Pick(0, 1) == 1); break;
+        case 4:
+          block = Lyrics3v1(Filler(static_cast<size_t>(Pick(0, 1) ? Pick(0, 200) : Pick(5090, 5110)), 4));
+          break;
+        case 5:
+          block = AppendedId3v24(static_cast<std::uint32_t>(Pick(0, Pick(0, 3) == 0 ? 70000 : 500)));
+          break;
+        case 6:
+          block = "LAME3.96" + Filler(static_cast<size_t>(Pick(0, 200)));
+          break;
+        default:
+          block = Apev2(Pick(0, 1) == 1);
+          break;
       }
       // Now and then one byte of the block is off.
       if (Pick(0, 7) == 0 && !block.empty()) {
@@ -422,8 +476,8 @@ class InputMaker {
   // Bytes from a small alphabet rich in the markers' letters and in the
   // bytes of frame headers, with few 0xFF so that frame starts stay rare.
   std::string Body(std::size_t size) {
-    static const unsigned char kAlphabet[] = {0x00, 0x10, 'A', 'P', 'E', 'T', 'G', 'L', 'M', '3', '.', '9', '6',
-                                              'I',  'D',  0xFB, 0xFA, 0xF3, 0xE3, 0x90, 0x64, 0xF0, 0xE0, 0xDF};
+    static const unsigned char kAlphabet[] = {0x00, 0x10, 'A', 'P',  'E',  'T',  'G',  'L',  'M',  '3',  '.',  '9',
+                                              '6',  'I',  'D', 0xFB, 0xFA, 0xF3, 0xE3, 0x90, 0x64, 0xF0, 0xE0, 0xDF};
     const int ff_rate = Pick(0, 3) == 0 ? 0 : Pick(200, 20000);
     std::string out(size, '\0');
     for (auto& c : out) {
@@ -433,11 +487,30 @@ class InputMaker {
   }
 
   void Plant(std::string& content) {
-    static const std::string kPieces[] = {
-        "APE", "APETAG", "APETAGEX", "TAG", "LAME3.96", "LAME3.9", kMpeg1, kMpeg1Crc, kMpeg2, kMpeg25,
-        Bytes({0xFF, 0xFB}), Bytes({0xFF, 0xE0}), Bytes({0xFF, 0xF3, 0xF4}), Bytes({0xFF}), Id3v2(3, 0, 20),
-        Id3v2(4, 0x10, 5), Bytes({0xFF, 0xFE, 0, 0}), "LYRICSBEGIN", "LYRICS200", "LYRICSEND", "3DI", "ID3",
-        kMpeg1 + Filler(kMpeg1Length - 4) + kMpeg1, kMpeg2 + Filler(kMpeg2Length - 4) + kMpeg2};
+    static const std::string kPieces[] = {"APE",
+                                          "APETAG",
+                                          "APETAGEX",
+                                          "TAG",
+                                          "LAME3.96",
+                                          "LAME3.9",
+                                          kMpeg1,
+                                          kMpeg1Crc,
+                                          kMpeg2,
+                                          kMpeg25,
+                                          Bytes({0xFF, 0xFB}),
+                                          Bytes({0xFF, 0xE0}),
+                                          Bytes({0xFF, 0xF3, 0xF4}),
+                                          Bytes({0xFF}),
+                                          Id3v2(3, 0, 20),
+                                          Id3v2(4, 0x10, 5),
+                                          Bytes({0xFF, 0xFE, 0, 0}),
+                                          "LYRICSBEGIN",
+                                          "LYRICS200",
+                                          "LYRICSEND",
+                                          "3DI",
+                                          "ID3",
+                                          kMpeg1 + Filler(kMpeg1Length - 4) + kMpeg1,
+                                          kMpeg2 + Filler(kMpeg2Length - 4) + kMpeg2};
     const std::string& piece = kPieces[Pick(0, static_cast<int>(std::size(kPieces)) - 1)];
     const auto size = static_cast<std::int64_t>(content.size());
     // Near the windows' edges (from the end, allowing for earlier cuts),
@@ -445,10 +518,18 @@ class InputMaker {
     static constexpr std::int64_t kFromEnd[] = {1001, 2002, 50001, 51002, 52003, 128, 8, 3, 10, 15, 32, 160};
     std::int64_t at = 0;
     switch (Pick(0, 3)) {
-      case 0: at = size - kFromEnd[Pick(0, 11)] + Pick(-4, 4); break;
-      case 1: at = static_cast<std::int64_t>(Pick(1, 4)) * (Pick(0, 1) ? 64 : 1000) + Pick(-3, 3); break;
-      case 2: at = Pick(0, 30); break;
-      default: at = size > 0 ? Pick(0, static_cast<int>(size)) : 0; break;
+      case 0:
+        at = size - kFromEnd[Pick(0, 11)] + Pick(-4, 4);
+        break;
+      case 1:
+        at = static_cast<std::int64_t>(Pick(1, 4)) * (Pick(0, 1) ? 64 : 1000) + Pick(-3, 3);
+        break;
+      case 2:
+        at = Pick(0, 30);
+        break;
+      default:
+        at = size > 0 ? Pick(0, static_cast<int>(size)) : 0;
+        break;
     }
     if (at < 0 || at > size) return;
     content.replace(static_cast<size_t>(at), std::min(piece.size(), static_cast<size_t>(size - at)), piece);
@@ -467,7 +548,8 @@ TEST(TagRulesTest, StreamingScanAgreesWithInMemoryRulesOnRandomInputs) {
     const StreamResult streamed = Stream(content, chunk);
     ASSERT_TRUE(streamed.Ok);
     ASSERT_EQ(streamed.TagFound, expected.TagFound) << "input " << i << ", size " << content.size();
-    ASSERT_TRUE(SameBytes(streamed.Kept, expected.Content)) << "input " << i << ", size " << content.size() << ", chunk " << chunk;
+    ASSERT_TRUE(SameBytes(streamed.Kept, expected.Content))
+        << "input " << i << ", size " << content.size() << ", chunk " << chunk;
     ASSERT_LE(streamed.LargestRead, std::max<std::int64_t>(chunk + 2, kTailBytes));
     with_tag += expected.TagFound ? 1 : 0;
   }

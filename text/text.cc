@@ -11,8 +11,13 @@ namespace {
 
 // Letter pairs of code page 437 that the case maps know besides a-z.
 constexpr std::array<std::pair<unsigned char, unsigned char>, 7> kExtraCasePairs = {{
-    {0x84, 0x8E}, {0x94, 0x99}, {0x81, 0x9A}, {0x82, 0x90},
-    {0xA4, 0xA5}, {0x86, 0x8F}, {0x87, 0x80},
+    {0x84, 0x8E},
+    {0x94, 0x99},
+    {0x81, 0x9A},
+    {0x82, 0x90},
+    {0xA4, 0xA5},
+    {0x86, 0x8F},
+    {0x87, 0x80},
 }};
 
 struct CaseTables {
@@ -164,8 +169,8 @@ Text TimeText() {
 
 void SortNames(std::vector<Text>& list, long long n) {
   n = std::clamp<long long>(n, 0, static_cast<long long>(list.size()));
-  std::sort(list.begin(), list.begin() + n,
-            [](const Text& a, const Text& b) { return CompareText(a, b) == Order::Less; });
+  std::sort(
+      list.begin(), list.begin() + n, [](const Text& a, const Text& b) { return CompareText(a, b) == Order::Less; });
 }
 
 }  // namespace mp3tidy

@@ -7,7 +7,11 @@ namespace mp3tidy {
 namespace {
 
 TEST(TextTest, CompareTextIsUnsignedByteOrderWithShorterPrefixFirst) {
-  struct Row { const char* A; const char* B; Order Expected; };
+  struct Row {
+    const char* A;
+    const char* B;
+    Order Expected;
+  };
   const Row rows[] = {
       {"", "", Order::Equal},
       {"", "a", Order::Less},
@@ -22,13 +26,18 @@ TEST(TextTest, CompareTextIsUnsignedByteOrderWithShorterPrefixFirst) {
 }
 
 TEST(TextTest, FindFirst) {
-  struct Row { long long S; const char* T; const char* F; long long Expected; };
+  struct Row {
+    long long S;
+    const char* T;
+    const char* F;
+    long long Expected;
+  };
   const Row rows[] = {
       {1, "abcabc", "bc", 2},
       {3, "abcabc", "bc", 5},
       {-1, "abcabc", "bc", 5},
-      {-2, "abcabc", "bc", 2},   // the last occurrence must end by position 5
-      {-5, "abcabc", "bc", 0},   // nothing ends by position 2
+      {-2, "abcabc", "bc", 2},  // the last occurrence must end by position 5
+      {-5, "abcabc", "bc", 0},  // nothing ends by position 2
       {-4, "abcabc", "bc", 2},
       {-7, "abcabc", "bc", 0},
       {7, "abcabc", "c", 0},
@@ -53,7 +62,12 @@ TEST(TextTest, CountOfDoesNotOverlap) {
 }
 
 TEST(TextTest, ReplaceAllIsOnePassWithoutRescan) {
-  struct Row { const char* T; const char* F; const char* R; const char* Expected; };
+  struct Row {
+    const char* T;
+    const char* F;
+    const char* R;
+    const char* Expected;
+  };
   const Row rows[] = {
       {"aaa", "aa", "a", "aa"},
       {"abc", "", "x", "abc"},
@@ -70,7 +84,12 @@ TEST(TextTest, ReplaceAllIsOnePassWithoutRescan) {
 }
 
 TEST(TextTest, Substring) {
-  struct Row { const char* T; long long S; long long N; const char* Expected; };
+  struct Row {
+    const char* T;
+    long long S;
+    long long N;
+    const char* Expected;
+  };
   const Row rows[] = {
       {"Sommerwind", -4, -1, "wind"},
       {"abc", 0, -1, ""},
@@ -117,7 +136,9 @@ TEST(TextTest, CaseMapsUseAsciiAndTheSevenCodePage437Pairs) {
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
     const bool ascii_letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool cp437 = std::string_view("\x84\x94\x81\x82\xA4\x86\x87\x8E\x99\x9A\x90\xA5\x8F\x80").find(static_cast<char>(c)) != std::string_view::npos;
+    const bool cp437 =
+        std::string_view("\x84\x94\x81\x82\xA4\x86\x87\x8E\x99\x9A\x90\xA5\x8F\x80").find(static_cast<char>(c)) !=
+        std::string_view::npos;
     if (!ascii_letter && !cp437) {
       EXPECT_EQ(UpperCaseByte(b), b) << c;
       EXPECT_EQ(LowerCaseByte(b), b) << c;

@@ -24,7 +24,7 @@ TEST(DesktopScaleTest, TakesTheLargestOfXftDpiGdkScaleAndQtScaleFactor) {
       {nullptr, "2", nullptr, 2},
       {nullptr, nullptr, "1.5", 1.5},
       {"Xft.dpi:\t72\n", nullptr, nullptr, 1},  // never below 1x
-      {nullptr, "12", nullptr, 4},             // nor above 4x
+      {nullptr, "12", nullptr, 4},              // nor above 4x
       {"Xft.dpi:\tbig\n", "two", "", 1},        // not numbers: ignored
       {"MyXft.dpi:\t192\n", nullptr, nullptr, 1},
   };

@@ -292,7 +292,7 @@ int DispatchEvent(int event, Fl_Window* window) {
     if (key == FL_Enter || key == FL_KP_Enter) {
       const Control* focused = FindControlOf(Fl::focus());
       IssueCommand(focused != nullptr && focused->Kind == ControlKind::Button ? focused->Id
-                                                                               : platform::kConfirmCommandId);
+                                                                              : platform::kConfirmCommandId);
       return 1;
     }
   }
@@ -395,8 +395,8 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   s.WindowCallback = nullptr;
 }
 
-void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
-                CommandCallback callback) {
+void AddControl(
+    ControlKind kind, int id, const std::string& text, int x, int y, int w, int h, CommandCallback callback) {
   Session& s = S();
   if (!s.Exists) return;
   const int px = fltk_window::DuToPixelsX(g_base, x);
@@ -406,10 +406,14 @@ void AddControl(ControlKind kind, int id, const std::string& text, int x, int y,
   const std::string utf8 = Cp1252ToUtf8(text);
   Fl_Widget* widget = nullptr;
   switch (kind) {
-    case ControlKind::Frame: widget = new GroupFrame(px, py, pw, ph, text); break;
+    case ControlKind::Frame:
+      widget = new GroupFrame(px, py, pw, ph, text);
+      break;
     case ControlKind::Label:
     case ControlKind::SunkenLabel:
-    case ControlKind::SunkenRightLabel: widget = new TextLabel(px, py, pw, ph, kind, text); break;
+    case ControlKind::SunkenRightLabel:
+      widget = new TextLabel(px, py, pw, ph, kind, text);
+      break;
     case ControlKind::TextBox: {
       auto* input = new TextBox(px, py, pw, ph);
       input->textfont(kFont);
@@ -499,17 +503,22 @@ void SetControlText(int id, const std::string& text) {
   if (c->Text == text) return;
   c->Text = text;
   switch (c->Kind) {
-    case ControlKind::Frame: static_cast<GroupFrame*>(c->Widget)->SetText(text); break;
+    case ControlKind::Frame:
+      static_cast<GroupFrame*>(c->Widget)->SetText(text);
+      break;
     case ControlKind::Label:
     case ControlKind::SunkenLabel:
-    case ControlKind::SunkenRightLabel: static_cast<TextLabel*>(c->Widget)->SetText(text); break;
+    case ControlKind::SunkenRightLabel:
+      static_cast<TextLabel*>(c->Widget)->SetText(text);
+      break;
     case ControlKind::CheckBox:
     case ControlKind::Button:
       c->Widget->copy_label(Cp1252ToUtf8(text).c_str());
       c->Widget->redraw();
       break;
     case ControlKind::TextBox:
-    case ControlKind::Image: break;
+    case ControlKind::Image:
+      break;
   }
 }
 
@@ -563,8 +572,8 @@ void ShowError(const std::string& text, const std::string& caption) {
   box.copy_label(utf8_caption.c_str());
   box.callback(HideWindowOf);
   box.add(new ErrorIcon(margin, margin, icon));
-  box.add(new TextLabel(margin * 2 + icon, margin + (icon - fl_height()) / 2, text_width, fl_height(),
-                        ControlKind::Label, text));
+  box.add(new TextLabel(
+      margin * 2 + icon, margin + (icon - fl_height()) / 2, text_width, fl_height(), ControlKind::Label, text));
   auto* ok = new Fl_Return_Button((width - button_w) / 2, height - margin - button_h, button_w, button_h, "OK");
   ApplyFont(ok);
   ok->callback(HideWindowOf);

@@ -27,7 +27,7 @@ struct Session {
   std::vector<HeadlessControl> Controls;
   std::vector<ControlState> Snapshot;
   int Pumps = 0;
-  int NonSleepingPumps = 0;  // those of PumpPending
+  int NonSleepingPumps = 0;         // those of PumpPending
   std::vector<ScriptEntry> Script;  // in the order scheduled
   std::deque<Action> Pending;
   std::vector<TextWrite> Writes;
@@ -71,10 +71,18 @@ void Apply(const Action& action) {
       if (HeadlessControl* c = Find(action.Id); c && c->State.Kind == platform::ControlKind::CheckBox)
         c->State.Check = c->State.Check == 1 ? 0 : 1;
       break;
-    case ActionKind::Click: Command(action.Id); break;
-    case ActionKind::Enter: Command(platform::kConfirmCommandId); break;
-    case ActionKind::Escape: Command(platform::kCancelCommandId); break;
-    case ActionKind::Close: Destroy(); break;
+    case ActionKind::Click:
+      Command(action.Id);
+      break;
+    case ActionKind::Enter:
+      Command(platform::kConfirmCommandId);
+      break;
+    case ActionKind::Escape:
+      Command(platform::kCancelCommandId);
+      break;
+    case ActionKind::Close:
+      Destroy();
+      break;
   }
 }
 
@@ -166,8 +174,8 @@ void CreateDialogFrame(const std::string& caption, int, int) {
   S().Caption = caption;
 }
 
-void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
-                CommandCallback callback) {
+void AddControl(
+    ControlKind kind, int id, const std::string& text, int x, int y, int w, int h, CommandCallback callback) {
   if (!S().Exists) return;
   headless::HeadlessControl c;
   c.State = {kind, id, text, x, y, w, h, 0, kind == ControlKind::Image ? text : std::string()};

@@ -210,8 +210,12 @@ CopyOutcome WriteFromMapping(int from, int to, std::int64_t* offset, std::int64_
   while (*offset < end) {
     const std::int64_t map_start = *offset - *offset % page;
     const std::int64_t map_length = std::min(kMapWindow, end - map_start);
-    void* map = SystemCalls().mmap(nullptr, static_cast<size_t>(map_length), PROT_READ, MAP_SHARED | MAP_POPULATE,
-                                   from, static_cast<off_t>(map_start));
+    void* map = SystemCalls().mmap(nullptr,
+                                   static_cast<size_t>(map_length),
+                                   PROT_READ,
+                                   MAP_SHARED | MAP_POPULATE,
+                                   from,
+                                   static_cast<off_t>(map_start));
     if (map == MAP_FAILED) return CopyOutcome::NotPossible;
     const auto* bytes = static_cast<const unsigned char*>(map);
     bool ok = true;
@@ -287,8 +291,8 @@ void IgnoreFileSizeSignal() {
 
 // Fills the output with [start, end) of the source and the metadata the
 // result is to carry.
-bool FillOutput(const Output& out, int source, const struct stat& own, std::int64_t start, std::int64_t end,
-                bool replacing) {
+bool FillOutput(
+    const Output& out, int source, const struct stat& own, std::int64_t start, std::int64_t end, bool replacing) {
   const posix::Calls& sys = SystemCalls();
   if (replacing) {
     // The file stays the owner's, with its rights and attributes, or it is
@@ -421,8 +425,7 @@ bool OpenInputFile(const std::string& name, InputFile* file) {
   return true;
 }
 
-std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer,
-                           std::int64_t count) {
+std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer, std::int64_t count) {
   std::int64_t total = 0;
   while (total < count) {
     const ssize_t got =

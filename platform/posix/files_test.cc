@@ -34,9 +34,11 @@ TEST(PosixFilesTest, ScanListsPlainVisibleMp3FilesCaseInsensitively) {
 
 TEST(PosixFilesTest, ScanConvertsUtf8NamesAndMarksForeignOnes) {
   testing_support::ScopedWorkDir dir;
-  std::ofstream("\xC3\x84rger.mp3");        // Ärger in UTF-8
-  std::ofstream("\xC4\x82" "b.mp3");        // Ă: not in Windows-1252
-  std::ofstream("bad\xFF.mp3");             // not UTF-8 at all
+  std::ofstream("\xC3\x84rger.mp3");  // Ärger in UTF-8
+  std::ofstream(
+      "\xC4\x82"
+      "b.mp3");                  // Ă: not in Windows-1252
+  std::ofstream("bad\xFF.mp3");  // not UTF-8 at all
   EXPECT_EQ(Scan(), (std::vector<std::string>{"?b.mp3", "bad?.mp3", "\xC4rger.mp3"}));
 }
 
@@ -61,7 +63,8 @@ TEST(PosixFilesTest, RenameMovesOnlyPlainFiles) {
   ASSERT_EQ(mkdir("folder.mp3", 0755), 0);
   ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
   ASSERT_EQ(symlink("target.bin", "link.mp3"), 0);
-  for (const char* name : {"folder.mp3", "pipe.mp3", "link.mp3"}) EXPECT_FALSE(RenameNoReplace(name, "new.mp3")) << name;
+  for (const char* name : {"folder.mp3", "pipe.mp3", "link.mp3"})
+    EXPECT_FALSE(RenameNoReplace(name, "new.mp3")) << name;
   EXPECT_EQ(testing_support::ListNames(),
             (std::vector<std::string>{"folder.mp3", "link.mp3", "pipe.mp3", "target.bin"}));
 }

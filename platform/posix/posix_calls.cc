@@ -17,11 +17,20 @@ namespace {
 // fault's code.
 bool Faulted(const char* call) {
   switch (AskFileFaultHook(call)) {
-    case FileFault::None: return false;
-    case FileFault::DiskFull: errno = ENOSPC; return true;
-    case FileFault::AccessDenied: errno = EACCES; return true;
-    case FileFault::IoError: errno = EIO; return true;
-    case FileFault::Vanished: errno = ENOENT; return true;
+    case FileFault::None:
+      return false;
+    case FileFault::DiskFull:
+      errno = ENOSPC;
+      return true;
+    case FileFault::AccessDenied:
+      errno = EACCES;
+      return true;
+    case FileFault::IoError:
+      errno = EIO;
+      return true;
+    case FileFault::Vanished:
+      errno = ENOENT;
+      return true;
   }
   return false;
 }
@@ -38,9 +47,7 @@ ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
   return Faulted("pread") ? -1 : ::pread(fd, buffer, count, offset);
 }
 
-ssize_t Write(int fd, const void* buffer, size_t count) {
-  return Faulted("write") ? -1 : ::write(fd, buffer, count);
-}
+ssize_t Write(int fd, const void* buffer, size_t count) { return Faulted("write") ? -1 : ::write(fd, buffer, count); }
 
 ssize_t CopyFileRange(int in, off_t* in_offset, int out, off_t* out_offset, size_t count, unsigned flags) {
   return Faulted("copy_file_range") ? -1 : ::copy_file_range(in, in_offset, out, out_offset, count, flags);
@@ -79,9 +86,24 @@ int Renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
 int Rename(const char* from, const char* to) { return Faulted("rename") ? -1 : ::rename(from, to); }
 int Unlink(const char* path) { return Faulted("unlink") ? -1 : ::unlink(path); }
 
-constexpr posix::Calls kReal = {Open,   Close,  Pread,      Write,     CopyFileRange, Mmap,    Fsync,
-                                Fstat,  Lstat,  Fchmod,     Fchown,    Flistxattr,    Fgetxattr, Fsetxattr,
-                                Linkat, Renameat2, Rename,  Unlink};
+constexpr posix::Calls kReal = {Open,
+                                Close,
+                                Pread,
+                                Write,
+                                CopyFileRange,
+                                Mmap,
+                                Fsync,
+                                Fstat,
+                                Lstat,
+                                Fchmod,
+                                Fchown,
+                                Flistxattr,
+                                Fgetxattr,
+                                Fsetxattr,
+                                Linkat,
+                                Renameat2,
+                                Rename,
+                                Unlink};
 
 }  // namespace
 

@@ -89,8 +89,8 @@ bool CreateOutput(Output* out) {
   constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name = win32::RandomTemporaryName();
-    HANDLE handle = SystemCalls().CreateFileW(name.c_str(), kAccess, 0, nullptr, CREATE_NEW,
-                                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle = SystemCalls().CreateFileW(
+        name.c_str(), kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       out->Handle = handle;
       // Should the mark fail, the file is still removed below on any failure;
@@ -149,23 +149,32 @@ bool CopySecurity(HANDLE source, HANDLE output) {
   PSID source_owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR source_descriptor = nullptr;
-  if (GetSecurityInfo(source, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &source_owner,
-                      nullptr, &dacl, nullptr, &source_descriptor) != ERROR_SUCCESS)
+  if (GetSecurityInfo(source,
+                      SE_FILE_OBJECT,
+                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &source_owner,
+                      nullptr,
+                      &dacl,
+                      nullptr,
+                      &source_descriptor) != ERROR_SUCCESS)
     return false;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(source_descriptor, &control, &revision);
   const SECURITY_INFORMATION dacl_kind =
-      DACL_SECURITY_INFORMATION |
-      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                      : UNPROTECTED_DACL_SECURITY_INFORMATION);
   bool ok = SetSecurityInfo(output, SE_FILE_OBJECT, dacl_kind, nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
   PSID own_owner = nullptr;
   PSECURITY_DESCRIPTOR own_descriptor = nullptr;
-  if (ok && GetSecurityInfo(output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &own_owner, nullptr, nullptr, nullptr,
-                            &own_descriptor) == ERROR_SUCCESS) {
+  if (ok &&
+      GetSecurityInfo(
+          output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &own_owner, nullptr, nullptr, nullptr, &own_descriptor) ==
+          ERROR_SUCCESS) {
     if (source_owner != nullptr && own_owner != nullptr && !EqualSid(source_owner, own_owner))
-      ok = SetSecurityInfo(output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, source_owner, nullptr, nullptr,
-                           nullptr) == ERROR_SUCCESS;
+      ok = SetSecurityInfo(
+               output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, source_owner, nullptr, nullptr, nullptr) ==
+           ERROR_SUCCESS;
     LocalFree(own_descriptor);
   }
   LocalFree(source_descriptor);
@@ -176,8 +185,8 @@ bool PublishOverSource(Output* out, const FileIdentity& own, const std::wstring&
   if (win32::HasCaseTwin(target) || !KeepOutput(*out, own.Attributes)) return false;
   // Others may read and write the file meanwhile, but not delete or rename
   // it: what is checked here is what is moved below.
-  HANDLE old = win32::OpenEntry(target, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE);
+  HANDLE old =
+      win32::OpenEntry(target, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (old == INVALID_HANDLE_VALUE) return false;
   FileIdentity now;
   const std::wstring aside = win32::RandomTemporaryName();
@@ -208,14 +217,18 @@ bool OpenInputFile(const std::string& name, InputFile* file) {
   // Others may read it meanwhile, and it may be renamed or replaced, which
   // the in-place rewrite needs while this handle is open. A link is opened
   // as itself, and then refused.
-  HANDLE handle = SystemCalls().CreateFileW(WideText(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING,
-                                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE handle = SystemCalls().CreateFileW(WideText(name).c_str(),
+                                            GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                            nullptr,
+                                            OPEN_EXISTING,
+                                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
+                                            nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   FileIdentity identity;
   LARGE_INTEGER size;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !win32::IdentityOf(handle, &identity) ||
-      !win32::IsPlainFile(identity) || !GetFileSizeEx(handle, &size)) {
+  if (GetFileType(handle) != FILE_TYPE_DISK || !win32::IdentityOf(handle, &identity) || !win32::IsPlainFile(identity) ||
+      !GetFileSizeEx(handle, &size)) {
     SystemCalls().CloseHandle(handle);
     return false;
   }

@@ -56,8 +56,8 @@ void ScanFolderEntries(
     if (name == L"." || name == L"..") continue;
     if (IsListed(entry)) {
       visit(NarrowText(name), EntryKind::Listed, no_native);
-    } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-               (entry.dwFileAttributes & kNoFolder) == 0 && name[0] != L'.') {
+    } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (entry.dwFileAttributes & kNoFolder) == 0 &&
+               name[0] != L'.') {
       visit(NarrowText(name), EntryKind::Folder, WideToUtf8(name.c_str()));
     } else {
       visit(NarrowText(name), EntryKind::Other, no_native);
@@ -66,9 +66,7 @@ void ScanFolderEntries(
   FindClose(search);
 }
 
-bool NameExists(const std::string& name) {
-  return IsExactWindowsName(name) && !win32::NameIsFree(WideText(name));
-}
+bool NameExists(const std::string& name) { return IsExactWindowsName(name) && !win32::NameIsFree(WideText(name)); }
 
 bool IsStorableName(const std::string& name) { return IsExactWindowsName(name); }
 
@@ -77,7 +75,8 @@ bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
   // The entry is renamed through the handle it was checked with: only a
   // plain file, never a directory or link that took the name since the
   // scan, and never what a link points to.
-  HANDLE entry = win32::OpenEntry(WideText(old_name), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+  HANDLE entry = win32::OpenEntry(WideText(old_name),
+                                  DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (entry == INVALID_HANDLE_VALUE) return false;
   win32::FileIdentity identity;
@@ -87,8 +86,8 @@ bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
     // Taken, unless by the file itself: a change of case only.
     HANDLE existing = win32::OpenEntry(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     win32::FileIdentity other;
-    ok = existing != INVALID_HANDLE_VALUE && win32::IdentityOf(existing, &other) &&
-         win32::SameIdentity(identity, other);
+    ok =
+        existing != INVALID_HANDLE_VALUE && win32::IdentityOf(existing, &other) && win32::SameIdentity(identity, other);
     if (existing != INVALID_HANDLE_VALUE) win32::SystemCalls().CloseHandle(existing);
   }
   if (!ok) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "platform/file_faults.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_names.h"
 #include "testing/temp_dir.h"
@@ -47,24 +47,43 @@ TEST(Win32NamesTest, RefusesNamesWindowsWouldAlterOrTreatAsDevices) {
     bool Exact;
   };
   const Case cases[] = {
-      {"a.mp3", true},        {"EN  M\xFCller -- Titel.mp3", true}, {" leading blank.mp3", true},
-      {"CONSOLE.mp3", true},  {"COM10.mp3", true},                  {"nul-song.mp3", true},
-      {"", false},            {".", false},                         {"..", false},
-      {"a.mp3.", false},      {"a.mp3 ", false},                    {"a<b.mp3", false},
-      {"a>b.mp3", false},     {"a:b.mp3", false},                   {"a\"b.mp3", false},
-      {"a|b.mp3", false},     {"a?b.mp3", false},                   {"a*b.mp3", false},
-      {"sub/a.mp3", false},   {"sub\\a.mp3", false},                {"tab\there.mp3", false},
-      {"NUL.mp3", false},     {"nul", false},                       {"Con .mp3", false},
-      {"aux.tar.mp3", false}, {"COM1.mp3", false},                  {"lpt9", false},
-      {"COM\xB9.mp3", false}, {"CONOUT$.mp3", false},
+      {"a.mp3", true},
+      {"EN  M\xFCller -- Titel.mp3", true},
+      {" leading blank.mp3", true},
+      {"CONSOLE.mp3", true},
+      {"COM10.mp3", true},
+      {"nul-song.mp3", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"a.mp3.", false},
+      {"a.mp3 ", false},
+      {"a<b.mp3", false},
+      {"a>b.mp3", false},
+      {"a:b.mp3", false},
+      {"a\"b.mp3", false},
+      {"a|b.mp3", false},
+      {"a?b.mp3", false},
+      {"a*b.mp3", false},
+      {"sub/a.mp3", false},
+      {"sub\\a.mp3", false},
+      {"tab\there.mp3", false},
+      {"NUL.mp3", false},
+      {"nul", false},
+      {"Con .mp3", false},
+      {"aux.tar.mp3", false},
+      {"COM1.mp3", false},
+      {"lpt9", false},
+      {"COM\xB9.mp3", false},
+      {"CONOUT$.mp3", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsExactWindowsName(c.Name), c.Exact) << c.Name;
 }
 
 TEST(Win32FilesTest, ScanListsPlainVisibleMp3FilesByTheirLongNames) {
   testing_support::ScopedWorkDir dir;
-  for (const char* name : {"a.mp3", "B.MP3", "c.Mp3", "ro.mp3", "x.mp3x", "x.mp3.txt", "y.mp4", "hidden.mp3",
-                           "system.mp3"})
+  for (const char* name :
+       {"a.mp3", "B.MP3", "c.Mp3", "ro.mp3", "x.mp3x", "x.mp3.txt", "y.mp4", "hidden.mp3", "system.mp3"})
     WriteFile(name, "");
   ASSERT_TRUE(CreateDirectoryW(L"folder.mp3", nullptr));
   SetAttributes("ro.mp3", FILE_ATTRIBUTE_READONLY);
@@ -78,7 +97,15 @@ TEST(Win32FilesTest, ScanGivesWindows1252NamesAndMarksForeignCharacters) {
   testing_support::ScopedWorkDir dir;
   WriteFile("\xC4rger.mp3", "");  // Ärger
   // "Ă" has no Windows-1252 byte; the ANSI calls would turn it into "A".
-  CloseHandle(CreateFileW(L"\x0102" L"b.mp3", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  CloseHandle(
+      CreateFileW(L"\x0102"
+                  L"b.mp3",
+                  GENERIC_WRITE,
+                  0,
+                  nullptr,
+                  CREATE_NEW,
+                  0,
+                  nullptr));
   WriteFile("Ab.mp3", "A");
   EXPECT_EQ(Scan(), (std::vector<std::string>{"?b.mp3", "Ab.mp3", "\xC4rger.mp3"}));
   // The marked name can never address the other file.
@@ -257,7 +284,8 @@ TEST(Win32FileIoTest, KilledRunLeavesNoTemporaryFile) {
           CopyRange("old.mp3", 100, new_name);
           exit(0);
         },
-        ::testing::ExitedWithCode(3), "");
+        ::testing::ExitedWithCode(3),
+        "");
     EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
     EXPECT_EQ(ReadFile("old.mp3"), content);
   }

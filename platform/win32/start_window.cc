@@ -36,7 +36,10 @@ std::string ChooseFolder() {
   std::string folder;
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   IFileOpenDialog* dialog = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog,
+                                 nullptr,
+                                 CLSCTX_INPROC_SERVER,
+                                 IID_IFileOpenDialog,
                                  reinterpret_cast<void**>(&dialog)))) {
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
@@ -58,7 +61,9 @@ std::string ChooseFolder() {
 }
 
 void ShowCommandLineText(const std::string& text, bool error) {
-  MessageBoxW(nullptr, Utf8ToWide(Reflowed(text)).c_str(), L"mp3tidy",
+  MessageBoxW(nullptr,
+              Utf8ToWide(Reflowed(text)).c_str(),
+              L"mp3tidy",
               MB_OK | MB_SETFOREGROUND | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 

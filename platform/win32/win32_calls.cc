@@ -9,17 +9,31 @@ namespace {
 // is the fault's code.
 bool Faulted(const char* call) {
   switch (AskFileFaultHook(call)) {
-    case FileFault::None: return false;
-    case FileFault::DiskFull: SetLastError(ERROR_DISK_FULL); return true;
-    case FileFault::AccessDenied: SetLastError(ERROR_ACCESS_DENIED); return true;
-    case FileFault::IoError: SetLastError(ERROR_IO_DEVICE); return true;
-    case FileFault::Vanished: SetLastError(ERROR_FILE_NOT_FOUND); return true;
+    case FileFault::None:
+      return false;
+    case FileFault::DiskFull:
+      SetLastError(ERROR_DISK_FULL);
+      return true;
+    case FileFault::AccessDenied:
+      SetLastError(ERROR_ACCESS_DENIED);
+      return true;
+    case FileFault::IoError:
+      SetLastError(ERROR_IO_DEVICE);
+      return true;
+    case FileFault::Vanished:
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return true;
   }
   return false;
 }
 
-HANDLE WINAPI CheckedCreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                 DWORD disposition, DWORD flags, HANDLE template_file) {
+HANDLE WINAPI CheckedCreateFileW(LPCWSTR name,
+                                 DWORD access,
+                                 DWORD share,
+                                 LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition,
+                                 DWORD flags,
+                                 HANDLE template_file) {
   if (Faulted("CreateFileW")) return INVALID_HANDLE_VALUE;
   return ::CreateFileW(name, access, share, security, disposition, flags, template_file);
 }
@@ -48,8 +62,7 @@ BOOL WINAPI CheckedGetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_IN
   return Faulted("GetFileInformationByHandle") ? FALSE : ::GetFileInformationByHandle(handle, info);
 }
 
-BOOL WINAPI CheckedSetFileInformationByHandle(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
-                                              DWORD size) {
+BOOL WINAPI CheckedSetFileInformationByHandle(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
   return Faulted("SetFileInformationByHandle") ? FALSE : ::SetFileInformationByHandle(handle, kind, info, size);
 }
 

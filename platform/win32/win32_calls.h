@@ -10,15 +10,20 @@
 namespace platform::win32 {
 
 struct Calls {
-  HANDLE(WINAPI* CreateFileW)(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                              DWORD disposition, DWORD flags, HANDLE template_file);
+  HANDLE(WINAPI* CreateFileW)
+  (LPCWSTR name,
+   DWORD access,
+   DWORD share,
+   LPSECURITY_ATTRIBUTES security,
+   DWORD disposition,
+   DWORD flags,
+   HANDLE template_file);
   BOOL(WINAPI* CloseHandle)(HANDLE handle);
   BOOL(WINAPI* ReadFile)(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD got, LPOVERLAPPED at);
   BOOL(WINAPI* WriteFile)(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD put, LPOVERLAPPED at);
   BOOL(WINAPI* FlushFileBuffers)(HANDLE handle);
   BOOL(WINAPI* GetFileInformationByHandle)(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION info);
-  BOOL(WINAPI* SetFileInformationByHandle)(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info,
-                                           DWORD size);
+  BOOL(WINAPI* SetFileInformationByHandle)(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size);
   HANDLE(WINAPI* FindFirstFileW)(LPCWSTR pattern, LPWIN32_FIND_DATAW entry);
   BOOL(WINAPI* MoveFileW)(LPCWSTR from, LPCWSTR to);
 };

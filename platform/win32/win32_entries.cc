@@ -25,8 +25,13 @@ bool IsPlainFile(const FileIdentity& identity) {
 }
 
 HANDLE OpenEntry(const std::wstring& name, DWORD access, DWORD share) {
-  return SystemCalls().CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  return SystemCalls().CreateFileW(name.c_str(),
+                                   access,
+                                   share,
+                                   nullptr,
+                                   OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                   nullptr);
 }
 
 bool RenameEntry(HANDLE handle, const std::wstring& name) {
@@ -37,8 +42,7 @@ bool RenameEntry(HANDLE handle, const std::wstring& name) {
   info->RootDirectory = nullptr;
   info->FileNameLength = name_bytes;
   std::memcpy(info->FileName, name.data(), name_bytes);
-  return SystemCalls().SetFileInformationByHandle(handle, FileRenameInfo, info,
-                                                  static_cast<DWORD>(buffer.size())) != 0;
+  return SystemCalls().SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
 bool MarkForRemoval(HANDLE handle, bool remove) {
@@ -48,8 +52,8 @@ bool MarkForRemoval(HANDLE handle, bool remove) {
 }
 
 bool NameIsFree(const std::wstring& name) {
-  HANDLE probe = SystemCalls().CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE probe = SystemCalls().CreateFileW(
+      name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return false;
   SystemCalls().CloseHandle(probe);
   return true;

@@ -43,9 +43,18 @@ bool IsExactWindowsName(const std::string& name) {
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 0x20) return false;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '/':
+      case '\\':
+      case '|':
+      case '?':
+      case '*':
         return false;
-      default: break;
+      default:
+        break;
     }
   }
   if (name.back() == '.' || name.back() == ' ') return false;

@@ -156,14 +156,22 @@ struct ControlClass {
 ControlClass ClassOf(ControlKind kind) {
   // Labels show their text exactly: no "&" turns into an underlined letter.
   switch (kind) {
-    case ControlKind::Frame: return {L"BUTTON", BS_GROUPBOX, 0};
-    case ControlKind::Label: return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
-    case ControlKind::SunkenLabel: return {L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0};
-    case ControlKind::SunkenRightLabel: return {L"STATIC", SS_RIGHT | SS_SUNKEN | SS_NOPREFIX, 0};
-    case ControlKind::TextBox: return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
-    case ControlKind::CheckBox: return {L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0};
-    case ControlKind::Button: return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
-    case ControlKind::Image: return {L"STATIC", SS_ICON | SS_REALSIZEIMAGE, 0};
+    case ControlKind::Frame:
+      return {L"BUTTON", BS_GROUPBOX, 0};
+    case ControlKind::Label:
+      return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::SunkenLabel:
+      return {L"STATIC", SS_LEFT | SS_SUNKEN | SS_NOPREFIX, 0};
+    case ControlKind::SunkenRightLabel:
+      return {L"STATIC", SS_RIGHT | SS_SUNKEN | SS_NOPREFIX, 0};
+    case ControlKind::TextBox:
+      return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::CheckBox:
+      return {L"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX, 0};
+    case ControlKind::Button:
+      return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::Image:
+      return {L"STATIC", SS_ICON | SS_REALSIZEIMAGE, 0};
   }
   return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0};
 }
@@ -200,9 +208,8 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   std::memcpy(aligned.data(), words.data(), words.size() * sizeof(WORD));
 
   Window() = MainWindow();
-  HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr),
-                                           reinterpret_cast<const DLGTEMPLATE*>(aligned.data()), nullptr,
-                                           DialogProc, 0);
+  HWND dialog = CreateDialogIndirectParamW(
+      GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(aligned.data()), nullptr, DialogProc, 0);
   if (dialog == nullptr) return;
   Window().Dialog = dialog;
   // The program icon in the caption and the task bar.
@@ -212,23 +219,31 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   if (small_icon != nullptr) SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
 }
 
-void AddControl(ControlKind kind, int id, const std::string& text, int x, int y, int w, int h,
-                CommandCallback callback) {
+void AddControl(
+    ControlKind kind, int id, const std::string& text, int x, int y, int w, int h, CommandCallback callback) {
   HWND dialog = Window().Dialog;
   if (dialog == nullptr || !IsWindow(dialog)) return;
   RECT rect = {x, y, x + w, y + h};
   MapDialogRect(dialog, &rect);
   const ControlClass cls = ClassOf(kind);
   const std::wstring shown = kind == ControlKind::Image ? std::wstring() : WideText(text);
-  HWND control = CreateWindowExW(cls.ExtendedStyle, cls.Name, shown.c_str(), WS_CHILD | WS_VISIBLE | cls.Style,
-                                 rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, dialog,
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+  HWND control = CreateWindowExW(cls.ExtendedStyle,
+                                 cls.Name,
+                                 shown.c_str(),
+                                 WS_CHILD | WS_VISIBLE | cls.Style,
+                                 rect.left,
+                                 rect.top,
+                                 rect.right - rect.left,
+                                 rect.bottom - rect.top,
+                                 dialog,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 GetModuleHandleW(nullptr),
                                  nullptr);
   if (control == nullptr) return;
   SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(SendMessageW(dialog, WM_GETFONT, 0, 0)), FALSE);
   if (kind == ControlKind::SunkenLabel) {
-    const auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
+    const auto previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LabelProc)));
     if (label_procedure == nullptr) label_procedure = previous;
   }
   Window().Controls.push_back({id, control, kind, callback});

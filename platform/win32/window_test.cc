@@ -103,7 +103,9 @@ TEST_F(Win32WindowTest, TextsCrossAsWindows1252WithoutBestFit) {
   EXPECT_EQ(std::wstring(shown), L"M\x00FCller \x20AC");
   EXPECT_EQ(GetControlText(12), "M\xFCller \x80");
   // A pasted character outside Windows-1252 reads as "?", never as "A".
-  SetWindowTextW(Item(12), L"\x0102" L"rger");
+  SetWindowTextW(Item(12),
+                 L"\x0102"
+                 L"rger");
   EXPECT_EQ(GetControlText(12), "?rger");
   EXPECT_EQ(GetControlText(999), "");
 }

@@ -76,11 +76,18 @@ Rgba ParseColour(std::string text) {
     };
     return Rgba{channel(0), channel(1), channel(2), 255};
   }
-  static const std::map<std::string, std::array<int, 3>> names = {
-      {"black", {0, 0, 0}},       {"white", {255, 255, 255}}, {"red", {255, 0, 0}},
-      {"green", {0, 255, 0}},     {"blue", {0, 0, 255}},      {"yellow", {255, 255, 0}},
-      {"gray", {190, 190, 190}},  {"grey", {190, 190, 190}},  {"darkgray", {169, 169, 169}},
-      {"orange", {255, 165, 0}},  {"navy", {0, 0, 128}},      {"silver", {192, 192, 192}}};
+  static const std::map<std::string, std::array<int, 3>> names = {{"black", {0, 0, 0}},
+                                                                  {"white", {255, 255, 255}},
+                                                                  {"red", {255, 0, 0}},
+                                                                  {"green", {0, 255, 0}},
+                                                                  {"blue", {0, 0, 255}},
+                                                                  {"yellow", {255, 255, 0}},
+                                                                  {"gray", {190, 190, 190}},
+                                                                  {"grey", {190, 190, 190}},
+                                                                  {"darkgray", {169, 169, 169}},
+                                                                  {"orange", {255, 165, 0}},
+                                                                  {"navy", {0, 0, 128}},
+                                                                  {"silver", {192, 192, 192}}};
   const auto found = names.find(text);
   if (found == names.end()) Fail("unknown colour " + text);
   return Rgba{double(found->second[0]), double(found->second[1]), double(found->second[2]), 255};
@@ -167,8 +174,9 @@ void PutChunk(std::string& out, const std::string& type, const std::string& data
   PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
   const std::string typed = type + data;
   out += typed;
-  PutBigEndian(out, static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  PutBigEndian(out,
+               static_cast<std::uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
 }
 
 std::string Png(const Image& image) {
@@ -182,8 +190,11 @@ std::string Png(const Image& image) {
   }
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string z(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+  if (compress2(reinterpret_cast<Bytef*>(z.data()),
+                &size,
+                reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()),
+                Z_BEST_COMPRESSION) != Z_OK)
     Fail("zlib failed");
   z.resize(size);
 
