@@ -226,7 +226,10 @@ class PlanRun {
   // Plans and, with --apply, makes the changes of the current folder;
   // returns its subfolders.
   std::vector<std::string> DoFolder(const std::string& shown, const std::string& absolute) {
-    FolderPlan plan(options_.Rename);
+    // One plan serves every folder: its tables and the name chain's working
+    // space keep their room from one folder to the next.
+    if (!plan_) plan_ = std::make_unique<FolderPlan>(options_.Rename);
+    FolderPlan& plan = *plan_;
     plan.Start();
     progress_.StartFolder(plan.FileList().size());
     const std::string json_folder = options_.Json ? JsonFolder(shown) : std::string();
@@ -382,6 +385,7 @@ class PlanRun {
   Progress progress_;
   Counts counts_;
   std::unique_ptr<JournalWriter> journal_;
+  std::unique_ptr<FolderPlan> plan_;
   std::string journal_path_;
   bool journal_failed_ = false;
   bool trouble_ = false;

@@ -91,10 +91,14 @@ void AppendJsonName(std::string* out, std::string_view cp1252) {
 }  // namespace
 
 void AppendUtf8(std::string* out, std::string_view cp1252) {
-  for (const char c : cp1252) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < cp1252.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1252[i]);
     if (byte < 0x80) {
-      *out += c;
+      // A run of ASCII, the usual name, in one append.
+      std::size_t end = i + 1;
+      while (end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) < 0x80) ++end;
+      out->append(cp1252, i, end - i);
+      i = end - 1;
       continue;
     }
     const char32_t code = platform::Cp1252ToCodePoint(byte);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -28,26 +27,23 @@ class SmallestNames {
   void Offer(const Text& name) {
     if (name.empty() || capacity_ == 0) return;
     if (heap_.size() < capacity_) {
-      heap_.push(name);
-    } else if (CompareText(name, heap_.top()) == Order::Less) {
-      heap_.pop();
-      heap_.push(name);
+      heap_.push_back(name);
+      std::push_heap(heap_.begin(), heap_.end(), ByteOrder());
+    } else if (CompareText(name, heap_.front()) == Order::Less) {
+      std::pop_heap(heap_.begin(), heap_.end(), ByteOrder());
+      heap_.back() = name;
+      std::push_heap(heap_.begin(), heap_.end(), ByteOrder());
     }
   }
+  // The names in byte order; the heap is left empty.
   std::vector<Text> Sorted() {
-    std::vector<Text> names;
-    names.reserve(heap_.size());
-    while (!heap_.empty()) {
-      names.push_back(heap_.top());
-      heap_.pop();
-    }
-    SortNames(names, static_cast<long long>(names.size()));
-    return names;
+    SortNames(heap_, static_cast<long long>(heap_.size()));
+    return std::move(heap_);
   }
 
  private:
   std::size_t capacity_;
-  std::priority_queue<Text, std::vector<Text>, ByteOrder> heap_;
+  std::vector<Text> heap_;
 };
 
 bool HasLetter(const Text& name) {

@@ -67,8 +67,11 @@ std::string Utf8ToCp1252(std::string_view text) {
     char32_t cp = 0;
     char32_t minimum = 0;
     if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
+      // A run of ASCII, the usual name, in one append.
+      size_t end = i + 1;
+      while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+      out.append(text, i, end - i);
+      i = end;
       continue;
     } else if ((lead & 0xE0) == 0xC0) {
       extra = 1, cp = lead & 0x1F, minimum = 0x80;

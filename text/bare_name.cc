@@ -5,7 +5,11 @@ namespace mp3tidy {
 bool IsBareName(const Text& name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (Length(name) > kLongestName) return false;
-  return name.find_first_of(std::string_view("*?/\\\0", 5)) == Text::npos;
+  // One pass over the name (every file of a run is checked, some twice);
+  // a search for any of five bytes would scan the five for every byte.
+  for (const char c : name)
+    if (c == '*' || c == '?' || c == '/' || c == '\\' || c == '\0') return false;
+  return true;
 }
 
 }  // namespace mp3tidy

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 
 #include "platform/encoding.h"
 #include "platform/posix/move_no_replace.h"
@@ -15,9 +16,9 @@
 namespace platform {
 namespace {
 
-bool EndsWithMp3(const std::string& name) {
+bool EndsWithMp3(std::string_view name) {
   if (name.size() < 4) return false;
-  const std::string tail = name.substr(name.size() - 4);
+  const std::string_view tail = name.substr(name.size() - 4);
   auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return tail[0] == '.' && lower(tail[1]) == 'm' && lower(tail[2]) == 'p' && tail[3] == '3';
 }
@@ -57,12 +58,12 @@ void ScanFolderEntries(
              : S_ISDIR(st.st_mode)                                  ? DT_DIR
                                                                     : DT_UNKNOWN;
     }
-    const std::string name = native;
+    const std::string_view name = native;
     // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
     if (type == DT_REG && name[0] != '.' && EndsWithMp3(name)) {
       visit(Utf8ToCp1252(name), EntryKind::Listed, no_native);
     } else if (type == DT_DIR && name[0] != '.') {
-      visit(Utf8ToCp1252(name), EntryKind::Folder, name);
+      visit(Utf8ToCp1252(name), EntryKind::Folder, std::string(name));
     } else {
       visit(Utf8ToCp1252(name), EntryKind::Other, no_native);
     }
