@@ -219,25 +219,12 @@ void FolderPlan::PlanCopy(PlannedChange* change_out, TaggedSource* out) {
     Refuse(&change, BareNameProblem(OldName), true);
     return;
   }
-  TaggedSource source;
-  source.Opened = platform::OpenInputFile(OldName, &source.File);
+  TaggedSource source = OpenTaggedSource(OldName, &change.Cuts);
   if (!source.Opened) {
     Refuse(&change, RefusalReason::NotReadable, true);
     return;
   }
   change.Size = source.File.Size;
-  source.Kept = KeptRange{0, source.File.Size, false};
-  {
-    const platform::InputFile& file = source.File;
-    const ReadBytes read = [&file](std::int64_t offset, unsigned char* buffer, std::int64_t count) {
-      return platform::ReadInputFile(file, offset, buffer, count);
-    };
-    if (!FindKeptRange(file.Size, read, &source.Kept, kLeadingScanChunk, &change.Cuts)) {
-      // A read error that hides the tags gives a whole copy.
-      source.Kept = KeptRange{0, file.Size, false};
-      change.Cuts.clear();
-    }
-  }
   const bool cuts_nothing = source.Kept.Start == 0 && source.Kept.End == source.File.Size;
   if (const RefusalReason problem = BareNameProblem(NewName); problem != RefusalReason::None) {
     Refuse(&change, problem, false);

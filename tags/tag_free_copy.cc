@@ -4,16 +4,21 @@
 
 namespace mp3tidy {
 
-TaggedSource OpenTaggedSource(const Text& OldName) {
+TaggedSource OpenTaggedSource(const Text& OldName, std::vector<CutBlock>* cuts) {
   TaggedSource source;
   source.Opened = IsBareName(OldName) && platform::OpenInputFile(OldName, &source.File);
   source.Kept = KeptRange{0, source.Opened ? source.File.Size : 0, false};
+  if (cuts != nullptr) cuts->clear();
   if (source.Opened) {
     const platform::InputFile& file = source.File;
     const ReadBytes read = [&file](std::int64_t offset, unsigned char* buffer, std::int64_t count) {
       return platform::ReadInputFile(file, offset, buffer, count);
     };
-    if (!FindKeptRange(file.Size, read, &source.Kept)) source.Kept = KeptRange{0, file.Size, false};
+    if (!FindKeptRange(file.Size, read, &source.Kept, kLeadingScanChunk, cuts)) {
+      // A read error that hides the tags gives a whole copy.
+      source.Kept = KeptRange{0, file.Size, false};
+      if (cuts != nullptr) cuts->clear();
+    }
   }
   return source;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "tags/tag_rules.h"
@@ -29,8 +30,8 @@ enum class CopyOutcome {
 };
 
 // Opens OldName (a bare name of the current directory) and decides what its
-// copy keeps.
-TaggedSource OpenTaggedSource(const Text& OldName);
+// copy keeps; with cuts, also lists the blocks the copy loses.
+TaggedSource OpenTaggedSource(const Text& OldName, std::vector<CutBlock>* cuts = nullptr);
 
 // Writes the kept part of source under NewName, never replacing another
 // file. The file itself is rewritten only when something is cut from it:
