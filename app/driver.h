@@ -12,11 +12,8 @@ namespace mp3tidy {
 // "  MP3  -  Dateien umbenennen  -  " and the program's contact line.
 extern const char* const WindowCaption;
 
-// The scan and the rename check are shared with the command-line program's
-// plan (plan/plan.h).
-using mp3tidy::IsRenameAllowed;
-using mp3tidy::kFileListCapacity;
-using mp3tidy::ScanFileList;
+// The scan (ScanFileList) and the rename check (IsRenameAllowed) are shared
+// with the command-line program: plan/plan.h.
 
 // Runs the program in the current directory; returns its exit code.
 int RunProgram();

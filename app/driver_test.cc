@@ -160,21 +160,21 @@ TEST_F(DriverTest, WindowIsPumpedBeforeTheScanAndTwiceAtEachPreview) {
 
 TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
   const struct {
-    const char* name;
-    ActionKind kind;
-    int id;
+    const char* Name;
+    ActionKind Kind;
+    int Id;
   } cases[] = {
       {"Abbruch", ActionKind::Click, kCancelButtonId},
       {"Escape", ActionKind::Escape, 0},
       {"close box", ActionKind::Close, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     headless::Reset();
     testing_support::ScopedWorkDir fresh;
     WriteFile("keep.mp3", "x");
     TurnDeleteTagOff();
-    When(Preview(3), c.kind, c.id);
+    When(Preview(3), c.Kind, c.Id);
     When(Preview(4), ActionKind::Click, kOkButtonId);  // never taken: the program has ended
     RunProgram();
     EXPECT_EQ(ListNames(), std::vector<std::string>{"keep.mp3"});
@@ -384,27 +384,27 @@ TEST_F(DriverTest, DeleteTagCommitPumpsWithoutSleeping) {
 
 TEST_F(DriverTest, CancelDuringDeleteTagCommitEndsBeforeTheNextFile) {
   const struct {
-    const char* moment;
-    Trigger cancel;
-    int files_done;
+    const char* Moment;
+    Trigger Cancel;
+    int FilesDone;
   } cases[] = {
       // The files-total pump of the pass that took "ok", before any file.
       {"first pump of the commit", Trigger::FirstNonSleepingPump(), 0},
       {"while file 1 is shown", CommitShowsFirstFile(), 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.moment);
+    SCOPED_TRACE(c.Moment);
     headless::Reset();
     testing_support::ScopedWorkDir fresh;
     WriteFile("a.mp3", "A");
     WriteFile("b.mp3", "B");
     When(Preview(1), ActionKind::Click, kOkButtonId);
-    When(c.cancel, ActionKind::Click, kCancelButtonId);
+    When(c.Cancel, ActionKind::Click, kCancelButtonId);
     RunProgram();
     std::vector<std::string> counted;
-    if (c.files_done == 1) counted.push_back(" Dateien bearbeit:  1");
+    if (c.FilesDone == 1) counted.push_back(" Dateien bearbeit:  1");
     EXPECT_EQ(headless::TextsWrittenTo(kFilesProcessedTextId), counted);
-    EXPECT_EQ(FileExists(ComputeNewName("a.mp3", DefaultOptions())), c.files_done == 1);
+    EXPECT_EQ(FileExists(ComputeNewName("a.mp3", DefaultOptions())), c.FilesDone == 1);
     EXPECT_FALSE(FileExists(ComputeNewName("b.mp3", DefaultOptions())));
     EXPECT_EQ(ReadFile("a.mp3"), "A");
     EXPECT_TRUE(headless::TextsWrittenTo(kTimeFieldId).empty());

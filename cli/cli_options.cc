@@ -16,6 +16,16 @@ bool ToCp1252(const std::string& utf8, Text* text) {
 }
 
 // The code of a category box: "EN", "en" or "EN  ".
+// "CO, DD, ...": the codes as they are typed.
+std::string KnownCategoryCodes() {
+  std::string list;
+  for (const char* code : CategoryCodes) {
+    if (!list.empty()) list += ", ";
+    list += Text(code).substr(0, 2);
+  }
+  return list;
+}
+
 bool CategoryCodeOf(const std::string& given, Text* code) {
   std::string letters = given;
   while (!letters.empty() && letters.back() == ' ') letters.pop_back();
@@ -94,19 +104,18 @@ CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
     return options;
   }
   if (!category.empty() && !CategoryCodeOf(category, &options.Rename.CategoryCode))
-    return refuse("Unbekannter Kategorie-Code \"" + category +
-                  "\": erlaubt sind CO, DD, DE, EN, HB, IN, KB, KL, SO, WI, XM, XX");
+    return refuse("Unbekannter Kategorie-Code \"" + category + "\": erlaubt sind " + KnownCategoryCodes());
   const struct {
-    const char* option;
-    const std::string* given;
-    Text* text;
+    const char* Option;
+    const std::string* Given;
+    Text* Target;
   } texts[] = {{"--artist", &artist, &options.Rename.ArtistPrefix},
                {"--suffix", &suffix, &options.Rename.Suffix},
                {"--delete", &delete_text, &options.Rename.DeleteText},
                {"--delete-count", &delete_count, &options.Rename.DeleteCount}};
   for (const auto& text : texts)
-    if (!ToCp1252(*text.given, text.text))
-      return refuse(std::string("Der Text von ") + text.option +
+    if (!ToCp1252(*text.Given, text.Target))
+      return refuse(std::string("Der Text von ") + text.Option +
                     " enthält ein Zeichen, das in Dateinamen nicht vorkommen kann (nur Windows-1252)");
   options.Rename.TypeMP = no_mp ? 0 : 1;
   options.Rename.SwapArtistTitle = swap ? 1 : 0;
