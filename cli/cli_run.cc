@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <memory>
 
 #include "cli/cli_options.h"
 #include "cli/journal.h"
+#include "cli/renamer.h"
 #include "cli/report.h"
 #include "plan/plan.h"
 #include "platform/cli_files.h"
@@ -22,9 +24,11 @@ constexpr int kErr = 2;
 // Output is handed to the system in pieces of this size at least, or at
 // each folder's end.
 constexpr std::size_t kOutputPiece = 64 * 1024;
-// Renames planned and announced in the journal together: one write for
-// this many renames.
-constexpr std::size_t kRenameBatch = 64;
+// How far the planning of an applied run may run ahead of its renames:
+// enough folders and changes to keep the renamer and the journal's disk
+// busy, few enough that memory does not grow with the collection.
+constexpr std::size_t kFoldersAhead = 16;
+constexpr std::size_t kChangesAhead = 4096;
 
 void Error(const std::string& message) { platform::WriteText(kErr, "mp3tidy-cli: " + message + "\n"); }
 
@@ -155,6 +159,7 @@ class PlanRun {
       else
         DoFolder(folder, absolute);
     }
+    Drain();
     platform::EnterFolder(start);
     progress_.Clear();
     out_.Flush();
@@ -226,6 +231,7 @@ class PlanRun {
   // Plans and, with --apply, makes the changes of the current folder;
   // returns its subfolders.
   std::vector<std::string> DoFolder(const std::string& shown, const std::string& absolute) {
+    if (options_.Apply && options_.Rename.DeleteTag != 1) return QueueFolder(shown, absolute);
     // One plan serves every folder: its tables and the name chain's working
     // space keep their room from one folder to the next.
     if (!plan_) plan_ = std::make_unique<FolderPlan>(options_.Rename);
@@ -234,22 +240,20 @@ class PlanRun {
     progress_.StartFolder(plan.FileList().size());
     const std::string json_folder = options_.Json ? JsonFolder(shown) : std::string();
     table_.Clear();
-    bool folder_recorded = false;
-    const bool copies = options_.Rename.DeleteTag == 1;
-    if (options_.Apply && !copies) ApplyRenames(plan, absolute, json_folder, &folder_recorded);
     while (plan.HasNext()) {
       TaggedSource source;
-      plan.Next(&change_, options_.Apply && copies ? &source : nullptr);
+      plan.Next(&change_, options_.Apply ? &source : nullptr);
       DescribeChange(change_, &line_);
       if (options_.Apply && change_.Action != PlanAction::Unchanged && change_.Action != PlanAction::Refused) {
-        if (!journal_failed_ && OpenJournal() && !folder_recorded) folder_recorded = journal_->BeginFolder(absolute);
-        if (journal_failed_ || !journal_->Ok()) {
-          // Without a record no change is made.
+        if (!journal_failed_ && OpenJournal()) journal_->BeginFolder(absolute);
+        const CopyResult result = journal_failed_ || !journal_->Ok() ? CopyResult::NoJournal : ApplyCopy(change_, &source);
+        if (result == CopyResult::NoJournal) {
+          // Without a record on the disk no change is made.
           journal_failed_ = true;
           line_.Action = "failed";
           line_.Reason = "no-journal";
           line_.Detail = "kein Journal";
-        } else if (!ApplyCopy(change_, &source)) {
+        } else if (result == CopyResult::Failed) {
           plan.Failed(change_);
           line_.Action = "failed";
           line_.Reason = "failed";
@@ -259,6 +263,12 @@ class PlanRun {
       if (source.Opened) CloseTaggedSource(&source);
       Emit(change_, json_folder);
     }
+    EndFolder(shown);
+    return plan.Subfolders();
+  }
+
+  // A folder's table, after its lines.
+  void EndFolder(const std::string& shown) {
     if (!table_.Empty()) {
       if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ValidUtf8(shown) + ":\n");
       table_.AppendTo(out_.Buffer());
@@ -268,7 +278,162 @@ class PlanRun {
       progress_.Clear();
       out_.Flush();
     }
-    return plan.Subfolders();
+  }
+
+  // Applied renames (see cli/renamer.h): plans the current folder, announces
+  // its renames in the journal and hands them to the renamer; reports the
+  // folders whose renames are done, in the order they were planned; returns
+  // the folder's subfolders.
+  std::vector<std::string> QueueFolder(const std::string& shown, const std::string& absolute) {
+    std::unique_ptr<FolderJob> job;
+    if (spare_jobs_.empty()) {
+      job = std::make_unique<FolderJob>();
+      job->Plan = std::make_unique<FolderPlan>(options_.Rename);
+    } else {
+      job = std::move(spare_jobs_.back());
+      spare_jobs_.pop_back();
+    }
+    job->Shown = shown;
+    job->Absolute = absolute;
+    job->JsonFolder = options_.Json ? JsonFolder(shown) : std::string();
+    job->Count = 0;
+    job->Finished = false;
+    job->Plan->Start();
+    std::vector<std::string> subfolders = job->Plan->Subfolders();
+    PlanRest(job.get());
+    in_flight_changes_ += job->Count;
+    jobs_.push_back(std::move(job));
+    while ((jobs_.size() > kFoldersAhead || in_flight_changes_ > kChangesAhead) && handed_ > 0) {
+      Settle(renamer_->Finished());
+      ReportFinished();
+    }
+    ReportFinished();
+    return subfolders;
+  }
+
+  // Plans the files of the job's folder from the first not planned yet
+  // (the current folder), announces their renames and hands them on.
+  void PlanRest(FolderJob* job) {
+    FolderPlan& plan = *job->Plan;
+    job->First = job->Count;
+    bool any = false;
+    while (plan.HasNext()) {
+      if (job->Changes.size() == job->Count) job->Changes.emplace_back();
+      QueuedChange& queued = job->Changes[job->Count++];
+      plan.Next(&queued.Change);
+      queued.Number = 0;
+      queued.Result = QueuedChange::Outcome::Planned;
+      if (queued.Change.Action == PlanAction::Rename) {
+        // The identity goes into the record before the rename, which keeps it.
+        queued.Stamp = platform::StampOfFile(queued.Change.OldName);
+        any = true;
+      }
+    }
+    if (!any) {
+      job->Finished = true;
+      return;
+    }
+    if (!journal_failed_ && OpenJournal()) {
+      journal_->Hold();
+      journal_->BeginFolder(job->Absolute);
+      for (std::size_t i = job->First; i < job->Count; ++i) {
+        QueuedChange& queued = job->Changes[i];
+        if (queued.Change.Action == PlanAction::Rename && queued.Stamp.Found)
+          queued.Number = journal_->WillRename(queued.Change.OldName, queued.Change.NewName, queued.Stamp);
+      }
+      journal_->Release();
+      journal_failed_ = !journal_->Ok();
+    }
+    if (journal_failed_) {
+      // Without a record no change is made.
+      SettleAll(job, QueuedChange::Outcome::NoJournal);
+      return;
+    }
+    if (!renamer_) {
+      renamer_ = std::make_unique<Renamer>(journal_.get());
+      if (renamer_->InBackground()) journal_->SyncInBackground();
+    }
+    job->JournalMark = journal_->Mark();
+    ++handed_;
+    renamer_->Hand(job);
+  }
+
+  // The renames from job->First on end as result.
+  static void SettleAll(FolderJob* job, QueuedChange::Outcome result) {
+    for (std::size_t i = job->First; i < job->Count; ++i)
+      if (job->Changes[i].Change.Action == PlanAction::Rename) job->Changes[i].Result = result;
+    job->Finished = true;
+  }
+
+  // Takes the renamer's answer for a job. When a rename failed, the changes
+  // planned after it, which assumed it, are taken back (and marked failed
+  // in the journal, being not made) and planned again, so that every file
+  // meets the folder as the window's commit pass would leave it.
+  void Settle(FolderJob* job) {
+    --handed_;
+    if (job->NoJournal) {
+      journal_failed_ = true;
+      SettleAll(job, QueuedChange::Outcome::NoJournal);
+      return;
+    }
+    const std::size_t failed = job->FailedAt;
+    for (std::size_t i = job->First; i < failed && i < job->Count; ++i)
+      if (job->Changes[i].Change.Action == PlanAction::Rename) job->Changes[i].Result = QueuedChange::Outcome::Made;
+    if (failed >= job->Count) {
+      job->Finished = true;
+      return;
+    }
+    FolderPlan& plan = *job->Plan;
+    QueuedChange& refused = job->Changes[failed];
+    if (refused.Number != 0) journal_->ChangeFailed(refused.Number);
+    for (std::size_t j = job->Count - 1; j > failed; --j) {
+      plan.Rewind(job->Changes[j].Change);
+      if (job->Changes[j].Number != 0) journal_->ChangeFailed(job->Changes[j].Number);
+    }
+    plan.Failed(refused.Change);
+    refused.Result = QueuedChange::Outcome::Failed;
+    in_flight_changes_ -= job->Count - (failed + 1);
+    job->Count = failed + 1;
+    // The identities of the files planned again are taken in their folder.
+    platform::EnterFolder(job->Absolute);
+    PlanRest(job);
+    in_flight_changes_ += job->Count - (failed + 1);
+  }
+
+  // Reports the finished folders at the front, in the order planned.
+  void ReportFinished() {
+    while (!jobs_.empty() && jobs_.front()->Finished) {
+      std::unique_ptr<FolderJob> job = std::move(jobs_.front());
+      jobs_.pop_front();
+      in_flight_changes_ -= job->Count;
+      progress_.StartFolder(job->Count);
+      table_.Clear();
+      for (std::size_t i = 0; i < job->Count; ++i) {
+        const QueuedChange& queued = job->Changes[i];
+        DescribeChange(queued.Change, &line_);
+        if (queued.Result == QueuedChange::Outcome::Failed) {
+          line_.Action = "failed";
+          line_.Reason = "failed";
+          line_.Detail = "vom System verweigert; die Datei bleibt, wie sie war";
+        } else if (queued.Result == QueuedChange::Outcome::NoJournal) {
+          line_.Action = "failed";
+          line_.Reason = "no-journal";
+          line_.Detail = "kein Journal";
+        }
+        Emit(queued.Change, job->JsonFolder);
+      }
+      EndFolder(job->Shown);
+      spare_jobs_.push_back(std::move(job));
+    }
+  }
+
+  // Waits for every folder handed to the renamer, and reports them.
+  void Drain() {
+    while (handed_ > 0) {
+      Settle(renamer_->Finished());
+      ReportFinished();
+    }
+    ReportFinished();
   }
 
   // One file's line, counted.
@@ -283,82 +448,24 @@ class PlanRun {
     }
   }
 
-  // The renames of a folder, a batch at a time: the batch is planned, its
-  // renames announced in the journal in one write, then made in order. When
-  // one fails, the changes planned after it, which assumed it, are taken
-  // back (and marked failed in the journal, being not made) and planned
-  // again, so that every file meets the folder as the window's commit pass
-  // would leave it.
-  void ApplyRenames(FolderPlan& plan,
-                    const std::string& absolute,
-                    const std::string& json_folder,
-                    bool* folder_recorded) {
-    while (plan.HasNext()) {
-      std::size_t count = 0;
-      bool any = false;
-      while (count < kRenameBatch && plan.HasNext()) {
-        if (batch_.size() == count) batch_.emplace_back();
-        Batched& next = batch_[count++];
-        plan.Next(&next.Change);
-        next.Number = 0;
-        if (next.Change.Action == PlanAction::Rename) {
-          next.Stamp = platform::StampOfFile(next.Change.OldName);
-          any = true;
-        }
-      }
-      bool recorded = false;
-      if (any && !journal_failed_ && OpenJournal()) {
-        journal_->Hold();
-        if (!*folder_recorded) *folder_recorded = journal_->BeginFolder(absolute);
-        for (std::size_t i = 0; i < count; ++i) {
-          Batched& b = batch_[i];
-          if (b.Change.Action == PlanAction::Rename && b.Stamp.Found)
-            b.Number = journal_->WillRename(b.Change.OldName, b.Change.NewName, b.Stamp);
-        }
-        journal_->Release();
-        recorded = journal_->Ok();
-        journal_failed_ = !recorded;
-      }
-      for (std::size_t i = 0; i < count; ++i) {
-        Batched& b = batch_[i];
-        DescribeChange(b.Change, &line_);
-        if (b.Change.Action == PlanAction::Rename) {
-          if (!recorded) {
-            // Without a record no change is made.
-            line_.Action = "failed";
-            line_.Reason = "no-journal";
-            line_.Detail = "kein Journal";
-          } else if (b.Number == 0 || !platform::RenameNoReplace(b.Change.OldName, b.Change.NewName)) {
-            if (b.Number != 0) journal_->ChangeFailed(b.Number);
-            for (std::size_t j = count - 1; j > i; --j) {
-              plan.Rewind(batch_[j].Change);
-              if (batch_[j].Number != 0) journal_->ChangeFailed(batch_[j].Number);
-            }
-            count = i + 1;
-            plan.Failed(b.Change);
-            line_.Action = "failed";
-            line_.Reason = "failed";
-            line_.Detail = "vom System verweigert; die Datei bleibt, wie sie war";
-          }
-        }
-        Emit(b.Change, json_folder);
-      }
-    }
-  }
+  enum class CopyResult { Written, Failed, NoJournal };
 
   // Writes one planned copy, recorded first in the journal.
-  bool ApplyCopy(const PlannedChange& change, TaggedSource* source) {
+  CopyResult ApplyCopy(const PlannedChange& change, TaggedSource* source) {
     // The new name is the source itself: the file is rewritten in place.
     const platform::FileStamp target = platform::StampOfFile(change.NewName);
     const bool in_place = target.Found && target.Identity == platform::StampOfFile(change.OldName).Identity;
     const std::int64_t number =
         in_place ? journal_->WillRewrite(change.OldName) : journal_->WillCopy(change.OldName, change.NewName);
+    // The record is on the disk before the copy can be; the last copy's
+    // result goes there with the next record or at the end of the run.
+    if (!journal_->WaitOnDisk(journal_->Mark())) return CopyResult::NoJournal;
     if (WriteTagFreeCopy(*source, change.NewName) == CopyOutcome::Written) {
       if (!in_place) journal_->Copied(number, platform::StampOfFile(change.NewName));
-      return true;
+      return CopyResult::Written;
     }
     journal_->ChangeFailed(number);
-    return false;
+    return CopyResult::Failed;
   }
 
   void Count(std::string_view action) {
@@ -373,12 +480,6 @@ class PlanRun {
   const bool stdout_is_terminal_ = platform::IsTerminal(kOut);
   Output out_;
   // Reused from one file and folder to the next.
-  struct Batched {
-    PlannedChange Change;
-    platform::FileStamp Stamp;
-    std::int64_t Number = 0;  // in the journal; 0 when not announced
-  };
-  std::vector<Batched> batch_;
   PlannedChange change_;
   ReportLine line_;
   TextTable table_;
@@ -386,6 +487,14 @@ class PlanRun {
   Counts counts_;
   std::unique_ptr<JournalWriter> journal_;
   std::unique_ptr<FolderPlan> plan_;
+  // Applied renames: the folders planned and not reported yet, in order;
+  // how many of them the renamer holds and how many changes they have.
+  // Declared after the journal that it waits for, so that it stops first.
+  std::deque<std::unique_ptr<FolderJob>> jobs_;
+  std::vector<std::unique_ptr<FolderJob>> spare_jobs_;
+  std::size_t handed_ = 0;
+  std::size_t in_flight_changes_ = 0;
+  std::unique_ptr<Renamer> renamer_;
   std::string journal_path_;
   bool journal_failed_ = false;
   bool trouble_ = false;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_test_support.h"
@@ -191,6 +194,100 @@ TEST_F(CliTest, AFailedRenameIsNoLongerCountedOnByTheFilesAfterIt) {
       "{\"folder\":\".\",\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\",\"reason\":\"name-taken\","
       "\"detail\":\"eine andere Datei hat schon den neuen Namen\"}\n");
   EXPECT_EQ(ReadFolder(), (Folder{{"a B.mp3", "one"}, {"xa B.mp3", "two"}}));
+}
+
+// The sync and rename calls of either platform, as the fault hook names them.
+bool IsJournalSync(const std::string& call) { return call == "fdatasync" || call == "FlushFileBuffers"; }
+bool IsRename(const std::string& call) { return call == "renameat2" || call == "SetFileInformationByHandle"; }
+
+TEST_F(CliTest, EachRenameWaitsUntilItsRecordIsOnTheDisk) {
+  for (const char* folder : {"a", "b", "c"}) {
+    fs::create_directory(folder);
+    for (int i = 0; i < 20; ++i) WriteFile(std::string(folder) + "/abc - def " + std::to_string(i) + ".mp3", "x");
+  }
+  static std::string journal;
+  static std::size_t on_disk;  // records the last sync started with
+  static int renames;
+  static bool ahead;
+  journal = (dir_.path() / "run.journal").string();
+  on_disk = 0;
+  renames = 0;
+  ahead = false;
+  platform::SetFileFaultHook([](const char* call) {
+    const auto records = [] {
+      std::ifstream in(journal, std::ios::binary);
+      std::string line;
+      std::size_t count = 0;
+      while (std::getline(in, line))
+        if (line.rfind("R\t", 0) == 0) ++count;
+      return count;
+    };
+    if (IsJournalSync(call)) {
+      on_disk = records();
+      // A slow disk: a renamer that did not wait would overtake it.
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    } else if (IsRename(call)) {
+      ahead = ahead || static_cast<std::size_t>(++renames) > on_disk;
+    }
+    return platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--recursive", "--journal", journal});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 0) << applied.Err;
+  EXPECT_EQ(renames, 60);
+  EXPECT_FALSE(ahead) << "a rename was made before a sync that began after its record was written";
+}
+
+TEST_F(CliTest, NothingIsRenamedWhenTheJournalCannotBePutOnTheDisk) {
+  WriteFile("abc - def.mp3", "one");
+  WriteFile("ghi - jkl.mp3", "two");
+  const Folder before = ReadFolder();
+  platform::SetFileFaultHook([](const char* call) {
+    return IsJournalSync(call) ? platform::FileFault::IoError : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--json"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 1);
+  EXPECT_EQ(ReadFolder(), before);
+  EXPECT_EQ(applied.Out,
+            "{\"folder\":\".\",\"old\":\"abc - def.mp3\",\"new\":\"ABC -- Def.MP\",\"action\":\"failed\","
+            "\"reason\":\"no-journal\",\"detail\":\"kein Journal\"}\n"
+            "{\"folder\":\".\",\"old\":\"ghi - jkl.mp3\",\"new\":\"GHI -- Jkl.MP\",\"action\":\"failed\","
+            "\"reason\":\"no-journal\",\"detail\":\"kein Journal\"}\n");
+  EXPECT_NE(applied.Err.find("Das Journal konnte nicht vollst\xC3\xA4ndig geschrieben werden"), std::string::npos)
+      << applied.Err;
+}
+
+TEST_F(CliTest, AFailedRenameIsPlannedAroundInItsFolderWhileTheNextFoldersGoOn) {
+  // In each folder "a B.mp3" is to become "B.mP3", freeing its name for
+  // "xa B.mp3"; the first rename of the run fails.
+  for (const char* folder : {"a", "b"}) {
+    fs::create_directory(folder);
+    WriteFile(std::string(folder) + "/a B.mp3", "one");
+    WriteFile(std::string(folder) + "/xa B.mp3", "two");
+  }
+  static int renames = 0;
+  renames = 0;
+  platform::SetFileFaultHook([](const char* call) {
+    return IsRename(call) && ++renames == 1 ? platform::FileFault::AccessDenied : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--recursive", "--json", "--no-mp", "--delete-count", "1"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 1);
+  const std::size_t failed = applied.Out.find("\"old\":\"a B.mp3\",\"new\":\"B.mP3\",\"action\":\"failed\"");
+  const std::size_t refused = applied.Out.find("\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\"");
+  const std::size_t second_folder = applied.Out.find("\"folder\":\"./b\"");
+  EXPECT_LT(failed, refused) << applied.Out;
+  EXPECT_LT(refused, second_folder) << applied.Out;
+  EXPECT_EQ(ReadFile("a/a B.mp3"), "one");
+  EXPECT_EQ(ReadFile("a/xa B.mp3"), "two");
+  EXPECT_EQ(ReadFile("b/B.mP3"), "one");
+  EXPECT_EQ(ReadFile("b/a B.mp3"), "two");
+
+  const Result undone = RunCaught({"--undo", "--apply"});
+  EXPECT_EQ(undone.Status, 0) << undone.Out;
+  EXPECT_EQ(ReadFile("b/a B.mp3"), "one");
+  EXPECT_EQ(ReadFile("b/xa B.mp3"), "two");
 }
 
 TEST_F(CliTest, AJournalNamedRelativelyIsMadeWhereTheProgramStarted) {

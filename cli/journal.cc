@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <cstdio>
 #include <ctime>
 
@@ -11,14 +12,6 @@ namespace {
 constexpr const char* kJournalHeader = "mp3tidy-journal 1";
 // Journal files are named so that byte order is the order they were made in.
 constexpr const char* kJournalPrefix = "journal-";
-// How long records may wait for the disk: each one reaches the system at
-// once, before the change it announces, so a crash of the program loses
-// nothing; a sync per record, or per few hundred, would make a run of many
-// renames several times slower (measured: 3.4 times a plain rename loop
-// with a sync every 256 records). Where the file system orders its
-// metadata (ext4's default data=ordered), a record written before a rename
-// reaches the disk no later than the rename itself even without a sync.
-constexpr double kSecondsPerSync = 1.0;
 
 std::string StampFields(const platform::FileStamp& stamp) {
   return EscapeField(stamp.Identity) + "\t" + std::to_string(stamp.Size) + "\t" + std::to_string(stamp.Modified);
@@ -96,10 +89,19 @@ std::string UnescapeField(const std::string& text) {
   return out;
 }
 
+JournalWriter::~JournalWriter() {
+  if (!syncer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  syncer_.join();
+}
+
 bool JournalWriter::Create(const std::string& path) {
   path_ = path;
   ok_ = file_.Open(path, true);
-  last_sync_ = platform::MonotonicSeconds();
   if (ok_) Record(kJournalHeader);
   return ok_;
 }
@@ -112,31 +114,72 @@ bool JournalWriter::Continue(const std::string& path) {
 
 void JournalWriter::Record(const std::string& line) {
   if (!file_.IsOpen()) return;
-  if (held_) {
-    pending_ += line;
-    pending_ += '\n';
-    return;
-  }
-  ok_ = file_.Write(line + "\n") && ok_;
-  if (platform::MonotonicSeconds() - last_sync_ >= kSecondsPerSync) Sync();
+  pending_ += line;
+  pending_ += '\n';
+  if (!held_) Release();
 }
 
 void JournalWriter::Release() {
   held_ = false;
   if (pending_.empty() || !file_.IsOpen()) return;
-  ok_ = file_.Write(pending_) && ok_;
+  Write(pending_);
   pending_.clear();
-  if (platform::MonotonicSeconds() - last_sync_ >= kSecondsPerSync) Sync();
 }
 
-void JournalWriter::Sync() {
-  if (!file_.IsOpen()) return;
-  last_sync_ = platform::MonotonicSeconds();
-  ok_ = file_.Sync() && ok_;
+void JournalWriter::Write(const std::string& bytes) {
+  ok_ = file_.Write(bytes) && ok_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written_ += static_cast<std::int64_t>(bytes.size());
+  }
+  if (syncer_.joinable()) changed_.notify_all();
+}
+
+void JournalWriter::SyncInBackground() {
+  if (syncer_.joinable() || !file_.IsOpen()) return;
+  syncer_ = std::thread([this] { SyncLoop(); });
+}
+
+// Each sync takes whatever was written by the time it starts: while the
+// disk is busy with one, the records of the next changes gather for the
+// next, so a slow disk means fewer syncs, not more waiting per change.
+void JournalWriter::SyncLoop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || written_ > synced_; });
+    if (written_ <= synced_) return;  // stopping, nothing left to sync
+    const std::int64_t target = written_;
+    lock.unlock();
+    const bool synced = file_.Sync();
+    lock.lock();
+    if (!synced) sync_failed_ = true;
+    synced_ = target;
+    changed_.notify_all();
+  }
+}
+
+bool JournalWriter::WaitOnDisk(std::int64_t mark) {
+  if (!file_.IsOpen()) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (syncer_.joinable()) {
+    changed_.wait(lock, [&] { return synced_ >= mark || sync_failed_; });
+  } else if (synced_ < mark) {
+    const std::int64_t target = written_;
+    if (!file_.Sync()) sync_failed_ = true;
+    synced_ = target;
+  }
+  return !sync_failed_;
+}
+
+bool JournalWriter::Ok() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ok_ && !sync_failed_;
 }
 
 bool JournalWriter::BeginFolder(const std::string& folder) {
-  Record("F\t" + EscapeField(folder));
+  if (!folder_known_ || folder != folder_) Record("F\t" + EscapeField(folder));
+  folder_ = folder;
+  folder_known_ = true;
   return ok_;
 }
 

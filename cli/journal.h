@@ -15,10 +15,20 @@
 // and other control bytes are written as %XX. Names are Windows-1252,
 // paths the system's spelling. A rename keeps the file's identity, size and
 // time, so its record can carry them before it is made.
+//
+// A change is made only once its record is on the disk (WaitOnDisk), not
+// merely handed to the system: after a power cut the disk may hold a
+// change whose record was still in memory, and the journal would miss it.
+// Syncing before each change would make a run of renames several times
+// slower, so the records of many changes are synced at once, by a thread
+// of their own, while the changes recorded before them are made.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cli_files.h"
@@ -41,15 +51,22 @@ struct JournalEntry {
 };
 
 // Appends records; every record reaches the system before the change it
-// announces is made.
+// announces is made, and the disk when WaitOnDisk() says so.
 class JournalWriter {
  public:
+  JournalWriter() = default;
+  ~JournalWriter();
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+
   // Creates the journal; false when it exists or cannot be created.
   bool Create(const std::string& path);
   // Continues an existing journal (for undo marks).
   bool Continue(const std::string& path);
   const std::string& Path() const { return path_; }
 
+  // The folder of the records that follow; written only when it is not
+  // the folder of the records before.
   bool BeginFolder(const std::string& folder);
   // Each returns the change's number.
   std::int64_t WillRename(const Text& old_name, const Text& new_name, const platform::FileStamp& stamp);
@@ -62,20 +79,41 @@ class JournalWriter {
   // the system in one write, before any change they announce is made.
   void Hold() { held_ = true; }
   void Release();
-  // Puts what was written on the disk.
-  void Sync();
-  bool Ok() const { return ok_; }
+  // How much of the journal was handed to the system so far: a mark for
+  // WaitOnDisk().
+  std::int64_t Mark() const { return written_; }
+  // From now on a thread of the journal's own puts each record on the
+  // disk as soon as it is handed to the system, without holding up the
+  // writer (and may be waited for from any thread).
+  void SyncInBackground();
+  // Waits until the journal is on the disk up to mark, syncing it here when
+  // no thread does; false when the disk refused it.
+  bool WaitOnDisk(std::int64_t mark);
+  // Puts everything written on the disk.
+  void Sync() { WaitOnDisk(Mark()); }
+  bool Ok();
 
  private:
   void Record(const std::string& line);
+  void Write(const std::string& bytes);
+  void SyncLoop();
 
   platform::AppendFile file_;
   std::string path_;
+  std::string folder_;
+  bool folder_known_ = false;
   std::int64_t next_ = 1;
-  double last_sync_ = 0;
   bool ok_ = true;
   bool held_ = false;
   std::string pending_;
+  // Shared with the syncing thread.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::int64_t written_ = 0;
+  std::int64_t synced_ = 0;
+  bool sync_failed_ = false;
+  bool stopping_ = false;
+  std::thread syncer_;
 };
 
 // Reads a journal; a last line cut off (a crash while writing it) is

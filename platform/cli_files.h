@@ -51,7 +51,7 @@ std::vector<std::string> ListFileNames(const std::string& path);
 
 // A file that records are appended to: each write reaches the system at
 // once, so that a crash of the program loses none; Sync() puts it on the
-// disk.
+// disk, and may be called from another thread while records are written.
 class AppendFile {
  public:
   AppendFile() = default;
@@ -81,5 +81,10 @@ void WriteText(int stream, std::string_view utf8);
 
 // The seconds since some fixed moment, for the progress estimate.
 double MonotonicSeconds();
+
+// Gives the calling thread a current directory of its own, so that it can
+// enter folders while other threads work in theirs; false where the system
+// keeps one current directory for the whole process (Windows).
+bool TakeOwnCurrentFolder();
 
 }  // namespace platform

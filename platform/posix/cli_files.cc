@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
 
 namespace platform {
@@ -117,7 +119,8 @@ bool AppendFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool AppendFile::Sync() { return fdatasync(static_cast<int>(handle_)) == 0; }
+// Through the call table, so that tests can make the disk refuse it.
+bool AppendFile::Sync() { return posix::SystemCalls().fdatasync(static_cast<int>(handle_)) == 0; }
 
 void AppendFile::Close() {
   if (handle_ == -1) return;
@@ -166,5 +169,9 @@ double MonotonicSeconds() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+// Linux keeps the current directory in a structure that threads share
+// unless one asks for a copy of its own.
+bool TakeOwnCurrentFolder() { return unshare(CLONE_FS) == 0; }
 
 }  // namespace platform

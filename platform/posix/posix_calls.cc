@@ -58,6 +58,7 @@ void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_
 }
 
 int Fsync(int fd) { return Faulted("fsync") ? -1 : ::fsync(fd); }
+int Fdatasync(int fd) { return Faulted("fdatasync") ? -1 : ::fdatasync(fd); }
 int Fstat(int fd, struct stat* st) { return Faulted("fstat") ? -1 : ::fstat(fd, st); }
 int Lstat(const char* path, struct stat* st) { return Faulted("lstat") ? -1 : ::lstat(path, st); }
 int Fchmod(int fd, mode_t mode) { return Faulted("fchmod") ? -1 : ::fchmod(fd, mode); }
@@ -103,7 +104,8 @@ constexpr posix::Calls kReal = {Open,
                                 Linkat,
                                 Renameat2,
                                 Rename,
-                                Unlink};
+                                Unlink,
+                                Fdatasync};
 
 }  // namespace
 

@@ -30,6 +30,7 @@ struct Calls {
   int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  int (*fdatasync)(int fd);
 };
 
 // The table in use. Its entries start as the real calls (each asking the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32/utf8_wide.h"
+#include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
 
@@ -143,7 +144,8 @@ bool AppendFile::Write(std::string_view bytes) {
   return true;
 }
 
-bool AppendFile::Sync() { return FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) != 0; }
+// Through the call table, so that tests can make the disk refuse it.
+bool AppendFile::Sync() { return win32::SystemCalls().FlushFileBuffers(reinterpret_cast<HANDLE>(handle_)) != 0; }
 
 void AppendFile::Close() {
   if (handle_ == -1) return;
@@ -207,5 +209,8 @@ double MonotonicSeconds() {
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
+
+// Windows has one current directory for the whole process.
+bool TakeOwnCurrentFolder() { return false; }
 
 }  // namespace platform
