@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -206,7 +207,7 @@ TEST_F(CliTest, EachRenameWaitsUntilItsRecordIsOnTheDisk) {
     for (int i = 0; i < 20; ++i) WriteFile(std::string(folder) + "/abc - def " + std::to_string(i) + ".mp3", "x");
   }
   static std::string journal;
-  static std::size_t on_disk;  // records the last sync started with
+  static std::atomic<std::size_t> on_disk;  // records the last sync started with (set by the journal's thread)
   static int renames;
   static bool ahead;
   journal = (dir_.path() / "run.journal").string();

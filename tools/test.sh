@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds with warnings as errors (GCC and clang)
 # and runs every test; then builds again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test again; runs the fuzz targets
+# UndefinedBehaviorSanitizer and runs every test again; runs the command-line
+# program's tests under ThreadSanitizer; runs the fuzz targets
 # over their seed corpora and a fixed number of new inputs; cross-builds the
 # Windows program with mingw-w64 and runs its tests, end-to-end ones
 # included, under Wine; runs the folder runs on mounted exFAT and NTFS
@@ -27,6 +28,11 @@ echo "== build with AddressSanitizer and UndefinedBehaviorSanitizer =="
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+echo "== ThreadSanitizer: the command-line program's threads =="
+cmake --preset threads >/dev/null
+cmake --build --preset threads -j "$jobs"
+ctest --preset threads -j "$jobs"
 
 echo "== fuzz targets: every seed input plus a fixed number of new ones =="
 tools/fuzz.sh --regression
