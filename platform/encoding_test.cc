@@ -45,5 +45,22 @@ TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) 
   EXPECT_EQ(Utf16ToCp1252(u"\u0102x\U0001F3B5"), "?x?");
 }
 
+TEST(EncodingTest, AppendingConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
+  // ASCII runs are taken eight bytes at a time: a non-ASCII character at
+  // every position of a word, and runs of every length around a word.
+  for (std::size_t run = 0; run < 20; ++run) {
+    for (const char* character : {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xFF"}) {
+      const std::string ascii(run, 'a');
+      const std::string utf8 = ascii + character + ascii;
+      const std::string expected_middle = std::string(character) == "\xC3\xA4"       ? "\xE4"
+                                          : std::string(character) == "\xE2\x82\xAC" ? "\x80"
+                                                                                     : "?";
+      std::string out = "kept ";
+      AppendUtf8AsCp1252(utf8, &out);
+      EXPECT_EQ(out, "kept " + ascii + expected_middle + ascii) << run << " " << character;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
