@@ -1,7 +1,9 @@
 #include "cli/report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/encoding.h"
 
@@ -42,6 +44,14 @@ const char* CutGerman(CutKind kind) {
       return "LAME-Nachspann";
   }
   return "?";
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
 }
 
 // 1234567 as "1.234.567", as German readers group digits.
@@ -94,8 +104,14 @@ void AppendUtf8(std::string* out, std::string_view cp1252) {
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto byte = static_cast<unsigned char>(cp1252[i]);
     if (byte < 0x80) {
-      // A run of ASCII, the usual name, in one append.
+      // A run of ASCII, the usual name, in one append; eight bytes are
+      // tested at a time.
       std::size_t end = i + 1;
+      while (end + 8 <= cp1252.size() && (Load8(cp1252.data() + end) & kHighBits) == 0) end += 8;
+      // The last few bytes: in one word, overlapping bytes already seen.
+      if (end < cp1252.size() && end + 8 > cp1252.size() && cp1252.size() >= 8 &&
+          (Load8(cp1252.data() + cp1252.size() - 8) & kHighBits) == 0)
+        end = cp1252.size();
       while (end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) < 0x80) ++end;
       out->append(cp1252, i, end - i);
       i = end - 1;
@@ -264,15 +280,22 @@ void AppendJsonLine(std::string* out,
 void TextTable::Add(const char* word, std::string_view old_name, std::string_view new_name, const ReportLine& line) {
   if (used_ == rows_.size()) rows_.emplace_back();
   Row& row = rows_[used_++];
-  row.Word = word;
-  row.WordWidth = DisplayWidth(word);
+  // The action words are a handful of constants: measured once each.
+  if (word != last_word_) {
+    last_word_ = word;
+    last_word_length_ = std::strlen(word);
+    last_word_width_ = DisplayWidth(std::string_view(word, last_word_length_));
+  }
+  row.Word = std::string_view(word, last_word_length_);
+  row.WordWidth = last_word_width_;
   row.Old.clear();
   AppendUtf8(&row.Old, old_name);
-  row.OldWidth = DisplayWidth(row.Old);
+  // Every Windows-1252 byte is one character on the terminal.
+  row.OldWidth = old_name.size();
   row.New.clear();
   AppendUtf8(&row.New, new_name);
   row.Detail = line.Detail;
-  row.ShowNew = std::string_view(line.Action) != "unchanged" || !line.Detail.empty();
+  row.ShowNew = std::strcmp(line.Action, "unchanged") != 0 || !line.Detail.empty();
 }
 
 void TextTable::AppendTo(std::string* out) const {

@@ -87,6 +87,10 @@ void AppendUtf8AsCp1252(std::string_view text, std::string* out_text) {
       // tested at a time.
       size_t end = i + 1;
       while (end + 8 <= text.size() && (Load8(text.data() + end) & kHighBits) == 0) end += 8;
+      // The last few bytes: in one word, overlapping bytes already seen.
+      if (end < text.size() && end + 8 > text.size() && text.size() >= 8 &&
+          (Load8(text.data() + text.size() - 8) & kHighBits) == 0)
+        end = text.size();
       while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
       out.append(text, i, end - i);
       i = end;

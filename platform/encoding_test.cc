@@ -46,18 +46,23 @@ TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) 
 }
 
 TEST(EncodingTest, AppendingConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
-  // ASCII runs are taken eight bytes at a time: a non-ASCII character at
-  // every position of a word, and runs of every length around a word.
-  for (std::size_t run = 0; run < 20; ++run) {
-    for (const char* character : {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "\xFF"}) {
-      const std::string ascii(run, 'a');
-      const std::string utf8 = ascii + character + ascii;
-      const std::string expected_middle = std::string(character) == "\xC3\xA4"       ? "\xE4"
-                                          : std::string(character) == "\xE2\x82\xAC" ? "\x80"
-                                                                                     : "?";
-      std::string out = "kept ";
-      AppendUtf8AsCp1252(utf8, &out);
-      EXPECT_EQ(out, "kept " + ascii + expected_middle + ascii) << run << " " << character;
+  // ASCII runs are taken eight bytes at a time and the last few bytes in
+  // one overlapping word: a character of each length at every position of
+  // names of every length around a word.
+  struct Character {
+    const char* Utf8;
+    const char* Cp1252;
+  };
+  const Character characters[] = {
+      {"\xC3\xA4", "\xE4"}, {"\xE2\x82\xAC", "\x80"}, {"\xF0\x9F\x8E\xB5", "?"}, {"\xFF", "?"}};
+  for (const Character& character : characters) {
+    for (std::size_t size = 1; size < 20; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        const std::string before(at, 'a'), after(size - at - 1, 'b');
+        std::string out = "kept ";
+        AppendUtf8AsCp1252(before + character.Utf8 + after, &out);
+        EXPECT_EQ(out, "kept " + before + character.Cp1252 + after) << size << " " << at;
+      }
     }
   }
 }
