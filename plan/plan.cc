@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,15 @@ Text OtherCase(const Text& name) {
   return other;
 }
 
+// Bytes from..from+7 of the name as a number, the first byte highest, and
+// zero for the bytes past its end.
+std::uint64_t HeadWord(std::string_view name, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    word = (word << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return word;
+}
+
 }  // namespace
 
 std::vector<Text> ScanFileList(std::size_t capacity) {
@@ -102,7 +113,7 @@ void FolderPlan::Start() {
   // One walk over the folder gives both the list and every other name.
   platform::ScanFolderEntries([this](const std::string& name, platform::EntryKind kind, const std::string& native) {
     if (kind == platform::EntryKind::Listed && !name.empty()) {
-      listed_.push_back({listed_bytes_.size(), name.size()});
+      listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)}, listed_bytes_.size(), name.size()});
       listed_bytes_ += name;
     }
     if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
@@ -136,8 +147,14 @@ void FolderPlan::MakeFileList() {
   const auto text_of = [this](const ListedName& listed) {
     return std::string_view(listed_bytes_).substr(listed.Offset, listed.Length);
   };
-  // Byte order, as CompareText orders names.
-  const auto less = [&text_of](const ListedName& a, const ListedName& b) { return text_of(a) < text_of(b); };
+  // Byte order, as CompareText orders names: where the heads differ, they
+  // tell (a byte past the end of a name counts as zero, and names hold no
+  // zero byte, but a tie still goes to the whole names).
+  const auto less = [&text_of](const ListedName& a, const ListedName& b) {
+    if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
+    if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
+    return text_of(a) < text_of(b);
+  };
   const std::size_t count = std::min(listed_.size(), kFileListCapacity);
   if (count < listed_.size())
     std::partial_sort(listed_.begin(), listed_.begin() + static_cast<std::ptrdiff_t>(count), listed_.end(), less);

@@ -152,6 +152,9 @@ class FolderPlan {
   // that planning folder after folder costs no allocation per file.
   NameTable<NameState> folded_;  // the folded table while it is made
   struct ListedName {
+    // The first sixteen bytes as two numbers that order as the bytes do
+    // (zeros past the end): most comparisons of the sort end there.
+    std::uint64_t Head[2];
     std::size_t Offset, Length;  // in listed_bytes_
   };
   std::vector<ListedName> listed_;  // the listed entries of the scan

@@ -96,6 +96,33 @@ TEST(FolderPlanTest, RenamesFollowTheFolderAsEarlierFilesOfTheRunLeaveIt) {
   }
 }
 
+TEST(FolderPlanTest, TheFileListIsInByteOrder) {
+  // Names that tie on their first eight or sixteen bytes, are shorter than
+  // that, or hold bytes from 128 up, which sort after ASCII.
+  std::vector<Text> names = {"0123456789abcdef0.mp3",
+                             "0123456789abcdef.mp3",
+                             "0123456789abcdefg.mp3",
+                             "0123456789abcdeF.mp3",
+                             "01234567.mp3",
+                             "0123456.mp3",
+                             "a.mp3",
+                             "B.mp3",
+                             "zz.mp3",
+                             "\xC4rger.mp3",
+                             "\xE4rger.mp3",
+                             "\x80uro.mp3",
+                             "abcdefgh\xFF.mp3",
+                             "abcdefgh~.mp3",
+                             "abcdefghijklmnop\xE9.mp3",
+                             "abcdefghijklmnop .mp3"};
+  testing_support::ScopedWorkDir dir;
+  for (const Text& name : names) WriteFile(name, "");
+  SortNames(names, static_cast<long long>(names.size()));
+  FolderPlan plan(Options());
+  plan.Start();
+  EXPECT_EQ(plan.FileList(), names);
+}
+
 TEST(FolderPlanTest, OnePlanServesFolderAfterFolder) {
   // The plan keeps its tables and texts from one folder to the next: each
   // folder must still see only its own names. "big" has more files than
