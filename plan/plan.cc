@@ -97,7 +97,8 @@ char RefusedCharacter(const Text& name) {
 
 Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
 
-FolderPlan::FolderPlan(const RenameOptions& options) : options_(options), pass_(options) {}
+FolderPlan::FolderPlan(const RenameOptions& options, std::size_t capacity)
+    : options_(options), pass_(options), capacity_(capacity) {}
 
 void FolderPlan::Start() {
   for (Text& name : file_list_) spare_names_.push_back(std::move(name));
@@ -155,7 +156,7 @@ void FolderPlan::MakeFileList() {
     if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
     return text_of(a) < text_of(b);
   };
-  const std::size_t count = std::min(listed_.size(), kFileListCapacity);
+  const std::size_t count = std::min(listed_.size(), capacity_);
   if (count < listed_.size())
     std::partial_sort(listed_.begin(), listed_.begin() + static_cast<std::ptrdiff_t>(count), listed_.end(), less);
   else

@@ -87,7 +87,8 @@ Text FoldedName(const Text& name);
 // folder as it is.
 class FolderPlan {
  public:
-  explicit FolderPlan(const RenameOptions& options);
+  // The file list holds at most capacity names.
+  explicit FolderPlan(const RenameOptions& options, std::size_t capacity = kFileListCapacity);
 
   // Scans the current directory: the file list, every entry's name, and
   // whether the file system ignores case.
@@ -140,6 +141,7 @@ class FolderPlan {
 
   RenameOptions options_;
   NamePass pass_;
+  std::size_t capacity_;
   std::vector<Text> file_list_;
   std::vector<std::string> subfolders_;
   std::size_t next_ = 0;

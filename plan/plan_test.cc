@@ -98,18 +98,19 @@ TEST(FolderPlanTest, RenamesFollowTheFolderAsEarlierFilesOfTheRunLeaveIt) {
 
 TEST(FolderPlanTest, TheFileListIsInByteOrder) {
   // Names that tie on their first eight or sixteen bytes, are shorter than
-  // that, or hold bytes from 128 up, which sort after ASCII.
+  // that, or hold bytes from 128 up, which sort after ASCII; no two differ
+  // in case only, so that a file system ignoring case holds them all.
   std::vector<Text> names = {"0123456789abcdef0.mp3",
                              "0123456789abcdef.mp3",
                              "0123456789abcdefg.mp3",
-                             "0123456789abcdeF.mp3",
+                             "0123456789abcdeG.mp3",
                              "01234567.mp3",
                              "0123456.mp3",
                              "a.mp3",
                              "B.mp3",
                              "zz.mp3",
                              "\xC4rger.mp3",
-                             "\xE4rger.mp3",
+                             "\xE4rgern.mp3",
                              "\x80uro.mp3",
                              "abcdefgh\xFF.mp3",
                              "abcdefgh~.mp3",
@@ -126,18 +127,19 @@ TEST(FolderPlanTest, TheFileListIsInByteOrder) {
 TEST(FolderPlanTest, OnePlanServesFolderAfterFolder) {
   // The plan keeps its tables and texts from one folder to the next: each
   // folder must still see only its own names. "big" has more files than
-  // the list holds; "one" has an entry that takes the new name of its file,
-  // "two" has not.
+  // the list holds (a small list here: Wine creates files slowly); "one"
+  // has an entry that takes the new name of its file, "two" has not.
+  constexpr std::size_t kCapacity = 300;
   testing_support::ScopedWorkDir dir;
   const std::filesystem::path top = std::filesystem::current_path();
   std::vector<Text> big_list;
   std::filesystem::create_directory("big");
   std::filesystem::current_path("big");
-  for (std::size_t i = kFileListCapacity + 3; i-- > 0;) {
+  for (std::size_t i = kCapacity + 3; i-- > 0;) {
     char name[32];
     std::snprintf(name, sizeof name, "%05zu %s.mp3", i, i % 2 == 0 ? "x" : "yy");
     WriteFile(name, "");
-    if (i < kFileListCapacity) big_list.push_back(name);
+    if (i < kCapacity) big_list.push_back(name);
   }
   std::sort(big_list.begin(), big_list.end());
   std::filesystem::current_path(top);
@@ -159,7 +161,7 @@ TEST(FolderPlanTest, OnePlanServesFolderAfterFolder) {
       {"one", {{"a B.mp3", "B.mP3", PlanAction::Refused, RefusalReason::NameTakenByOtherFile}}},
       {"big", {}},
   };
-  FolderPlan plan(Options("1"));
+  FolderPlan plan(Options("1"), kCapacity);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.Folder);
     std::filesystem::current_path(top / step.Folder);
