@@ -82,18 +82,40 @@ void AppendJsonEscaped(std::string* out, std::string_view utf8) {
   }
 }
 
+// Whether a byte stands for itself in a JSON string: ASCII, and no control
+// character, quote or backslash.
+bool IsPlainInJson(unsigned char byte) { return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\'; }
+
+// The same for eight bytes at once. (word - n * kOnes) & ~word sets the top
+// bit of a byte below n where no byte is from 128 up (those fail anyway).
+bool AllPlainInJson(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+  const std::uint64_t refused =
+      word | ((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return (refused & kHighBits) == 0;
+}
+
 // Appends a Windows-1252 text as a JSON string.
 void AppendJsonName(std::string* out, std::string_view cp1252) {
   *out += '"';
-  for (std::size_t i = 0; i < cp1252.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(cp1252[i]);
-    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-      *out += cp1252[i];
-    } else if (byte >= 0x80) {
-      AppendUtf8(out, cp1252.substr(i, 1));
-    } else {
-      AppendJsonEscaped(out, cp1252.substr(i, 1));
-    }
+  std::size_t i = 0;
+  while (i < cp1252.size()) {
+    // A run of bytes that stand for themselves, found eight bytes at a
+    // time (the last few in one word overlapping bytes already seen), in
+    // one append.
+    const std::size_t size = cp1252.size();
+    std::size_t end = i;
+    while (end + 8 <= size && AllPlainInJson(Load8(cp1252.data() + end))) end += 8;
+    if (end < size && end + 8 > size && size >= 8 && AllPlainInJson(Load8(cp1252.data() + size - 8))) end = size;
+    while (end < size && IsPlainInJson(static_cast<unsigned char>(cp1252[end]))) ++end;
+    out->append(cp1252, i, end - i);
+    if (end == cp1252.size()) break;
+    if (static_cast<unsigned char>(cp1252[end]) >= 0x80)
+      AppendUtf8(out, cp1252.substr(end, 1));
+    else
+      AppendJsonEscaped(out, cp1252.substr(end, 1));
+    i = end + 1;
   }
   *out += '"';
 }

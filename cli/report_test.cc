@@ -32,6 +32,36 @@ TEST(ReportTest, AppendUtf8ConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
   }
 }
 
+TEST(ReportTest, JsonNamesEscapeQuotesBackslashesAndControlsAndConvertTheRest) {
+  struct Row {
+    const char* Cp1252;
+    const char* Json;
+  };
+  const Row rows[] = {
+      {"a b.mp3", "\"a b.mp3\""},
+      {"", "\"\""},
+      {"\"q\".mp3", "\"\\\"q\\\".mp3\""},
+      {"a\\b", "\"a\\\\b\""},
+      {"\x01x\x1F", "\"\\u0001x\\u001f\""},
+      {"\xC4rger \x80\x7F", "\"\xC3\x84rger \xE2\x82\xAC\x7F\""},
+      {"x\xE4\"\\", "\"x\xC3\xA4\\\"\\\\\""},
+      // Past the first eight bytes, and in the last few.
+      {"abcdefghij\"klmnopq", "\"abcdefghij\\\"klmnopq\""},
+      {"abcdefghijklmnopq\x1F", "\"abcdefghijklmnopq\\u001f\""},
+      {"abcdefghijklmnop\\q", "\"abcdefghijklmnop\\\\q\""},
+      {"abcdefgh !#[]~\x7F\xFF", "\"abcdefgh !#[]~\x7F\xC3\xBF\""},
+  };
+  const ReportLine line;
+  for (const Row& row : rows) {
+    std::string out;
+    AppendJsonLine(&out, "\"f\"", row.Cp1252, "n", line, {});
+    EXPECT_EQ(out,
+              std::string("{\"folder\":\"f\",\"old\":") + row.Json +
+                  ",\"new\":\"n\",\"action\":\"unchanged\",\"reason\":\"\"}\n")
+        << row.Cp1252;
+  }
+}
+
 TEST(ReportTest, TableAlignsOnTheCharactersNotTheBytesOfItsNames) {
   TextTable table;
   ReportLine rename;
