@@ -1,7 +1,9 @@
 #include "cli/report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/encoding.h"
 
@@ -44,6 +46,14 @@ const char* CutGerman(CutKind kind) {
   return "?";
 }
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
 // 1234567 as "1.234.567", as German readers group digits.
 std::string GroupedNumber(std::int64_t value) {
   const std::string digits = std::to_string(value < 0 ? -value : value);
@@ -72,18 +82,40 @@ void AppendJsonEscaped(std::string* out, std::string_view utf8) {
   }
 }
 
+// Whether a byte stands for itself in a JSON string: ASCII, and no control
+// character, quote or backslash.
+bool IsPlainInJson(unsigned char byte) { return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\'; }
+
+// The same for eight bytes at once. (word - n * kOnes) & ~word sets the top
+// bit of a byte below n where no byte is from 128 up (those fail anyway).
+bool AllPlainInJson(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+  const std::uint64_t refused =
+      word | ((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return (refused & kHighBits) == 0;
+}
+
 // Appends a Windows-1252 text as a JSON string.
 void AppendJsonName(std::string* out, std::string_view cp1252) {
   *out += '"';
-  for (std::size_t i = 0; i < cp1252.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(cp1252[i]);
-    if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-      *out += cp1252[i];
-    } else if (byte >= 0x80) {
-      AppendUtf8(out, cp1252.substr(i, 1));
-    } else {
-      AppendJsonEscaped(out, cp1252.substr(i, 1));
-    }
+  std::size_t i = 0;
+  while (i < cp1252.size()) {
+    // A run of bytes that stand for themselves, found eight bytes at a
+    // time (the last few in one word overlapping bytes already seen), in
+    // one append.
+    const std::size_t size = cp1252.size();
+    std::size_t end = i;
+    while (end + 8 <= size && AllPlainInJson(Load8(cp1252.data() + end))) end += 8;
+    if (end < size && end + 8 > size && size >= 8 && AllPlainInJson(Load8(cp1252.data() + size - 8))) end = size;
+    while (end < size && IsPlainInJson(static_cast<unsigned char>(cp1252[end]))) ++end;
+    out->append(cp1252, i, end - i);
+    if (end == cp1252.size()) break;
+    if (static_cast<unsigned char>(cp1252[end]) >= 0x80)
+      AppendUtf8(out, cp1252.substr(end, 1));
+    else
+      AppendJsonEscaped(out, cp1252.substr(end, 1));
+    i = end + 1;
   }
   *out += '"';
 }
@@ -94,8 +126,14 @@ void AppendUtf8(std::string* out, std::string_view cp1252) {
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto byte = static_cast<unsigned char>(cp1252[i]);
     if (byte < 0x80) {
-      // A run of ASCII, the usual name, in one append.
+      // A run of ASCII, the usual name, in one append; eight bytes are
+      // tested at a time.
       std::size_t end = i + 1;
+      while (end + 8 <= cp1252.size() && (Load8(cp1252.data() + end) & kHighBits) == 0) end += 8;
+      // The last few bytes: in one word, overlapping bytes already seen.
+      if (end < cp1252.size() && end + 8 > cp1252.size() && cp1252.size() >= 8 &&
+          (Load8(cp1252.data() + cp1252.size() - 8) & kHighBits) == 0)
+        end = cp1252.size();
       while (end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) < 0x80) ++end;
       out->append(cp1252, i, end - i);
       i = end - 1;
@@ -264,15 +302,22 @@ void AppendJsonLine(std::string* out,
 void TextTable::Add(const char* word, std::string_view old_name, std::string_view new_name, const ReportLine& line) {
   if (used_ == rows_.size()) rows_.emplace_back();
   Row& row = rows_[used_++];
-  row.Word = word;
-  row.WordWidth = DisplayWidth(word);
+  // The action words are a handful of constants: measured once each.
+  if (word != last_word_) {
+    last_word_ = word;
+    last_word_length_ = std::strlen(word);
+    last_word_width_ = DisplayWidth(std::string_view(word, last_word_length_));
+  }
+  row.Word = std::string_view(word, last_word_length_);
+  row.WordWidth = last_word_width_;
   row.Old.clear();
   AppendUtf8(&row.Old, old_name);
-  row.OldWidth = DisplayWidth(row.Old);
+  // Every Windows-1252 byte is one character on the terminal.
+  row.OldWidth = old_name.size();
   row.New.clear();
   AppendUtf8(&row.New, new_name);
   row.Detail = line.Detail;
-  row.ShowNew = std::string_view(line.Action) != "unchanged" || !line.Detail.empty();
+  row.ShowNew = std::strcmp(line.Action, "unchanged") != 0 || !line.Detail.empty();
 }
 
 void TextTable::AppendTo(std::string* out) const {

@@ -44,12 +44,14 @@ class TextTable {
  public:
   void Clear() { used_ = 0; }
   bool Empty() const { return used_ == 0; }
+  // word is one of ActionWord's: the table keeps it, and its width, by its
+  // address.
   void Add(const char* word, std::string_view old_name, std::string_view new_name, const ReportLine& line);
   void AppendTo(std::string* out) const;
 
  private:
   struct Row {
-    const char* Word = "";
+    std::string_view Word;
     std::size_t WordWidth = 0;
     std::string Old, New, Detail;  // UTF-8
     std::size_t OldWidth = 0;
@@ -57,6 +59,8 @@ class TextTable {
   };
   std::vector<Row> rows_;
   std::size_t used_ = 0;
+  const char* last_word_ = nullptr;  // the last word added, its length and width
+  std::size_t last_word_length_ = 0, last_word_width_ = 0;
 };
 
 // A text from the system's spelling to valid UTF-8 (bytes that are not

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -64,6 +66,15 @@ Text OtherCase(const Text& name) {
   return other;
 }
 
+// Bytes from..from+7 of the name as a number, the first byte highest, and
+// zero for the bytes past its end.
+std::uint64_t HeadWord(std::string_view name, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    word = (word << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+  return word;
+}
+
 }  // namespace
 
 std::vector<Text> ScanFileList(std::size_t capacity) {
@@ -86,24 +97,30 @@ char RefusedCharacter(const Text& name) {
 
 Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
 
-FolderPlan::FolderPlan(const RenameOptions& options) : options_(options), pass_(options) {}
+FolderPlan::FolderPlan(const RenameOptions& options, std::size_t capacity)
+    : options_(options), pass_(options), capacity_(capacity) {}
 
 void FolderPlan::Start() {
+  for (Text& name : file_list_) spare_names_.push_back(std::move(name));
   file_list_.clear();
   subfolders_.clear();
   next_ = 0;
-  names_.clear();
-  exact_.clear();
+  names_.Clear();
+  exact_.Clear();
+  listed_.clear();
+  listed_bytes_.clear();
   folds_case_ = false;
 
   // One walk over the folder gives both the list and every other name.
-  SmallestNames smallest(kFileListCapacity);
-  platform::ScanFolderEntries([&](const std::string& name, platform::EntryKind kind, const std::string& native) {
-    if (kind == platform::EntryKind::Listed) smallest.Offer(name);
+  platform::ScanFolderEntries([this](const std::string& name, platform::EntryKind kind, const std::string& native) {
+    if (kind == platform::EntryKind::Listed && !name.empty()) {
+      listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)}, listed_bytes_.size(), name.size()});
+      listed_bytes_ += name;
+    }
     if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
     names_[name].Entries = 1;
   });
-  file_list_ = smallest.Sorted();
+  MakeFileList();
   std::sort(subfolders_.begin(), subfolders_.end());
 
   // Whether the file system ignores case: a listed name asked for in its
@@ -111,24 +128,59 @@ void FolderPlan::Start() {
   for (const Text& name : file_list_) {
     if (!HasLetter(name)) continue;
     const Text other = OtherCase(name);
-    if (names_.count(other) != 0) continue;
+    if (names_.Find(other) != nullptr) continue;
     folds_case_ = platform::NameExists(other);
     break;
   }
   if (folds_case_) {
-    std::unordered_map<Text, NameState> folded;
-    for (const auto& [name, state] : names_) {
-      exact_.insert(name);
-      ++folded[FoldedName(name)].Entries;
-    }
-    names_ = std::move(folded);
+    folded_.Clear();
+    names_.ForEach([this](std::string_view name, const NameState&) {
+      exact_[name] = true;
+      key_.assign(name);
+      platform::FoldCp1252(&key_);
+      ++folded_[key_].Entries;
+    });
+    std::swap(names_, folded_);
   }
 }
 
-const FolderPlan::NameState* FolderPlan::Find(const Text& name) const {
-  const auto found = names_.find(folds_case_ ? FoldedName(name) : name);
-  return found == names_.end() ? nullptr : &found->second;
+void FolderPlan::MakeFileList() {
+  const auto text_of = [this](const ListedName& listed) {
+    return std::string_view(listed_bytes_).substr(listed.Offset, listed.Length);
+  };
+  // Byte order, as CompareText orders names: where the heads differ, they
+  // tell (a byte past the end of a name counts as zero, and names hold no
+  // zero byte, but a tie still goes to the whole names).
+  const auto less = [&text_of](const ListedName& a, const ListedName& b) {
+    if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
+    if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
+    return text_of(a) < text_of(b);
+  };
+  const std::size_t count = std::min(listed_.size(), capacity_);
+  if (count < listed_.size())
+    std::partial_sort(listed_.begin(), listed_.begin() + static_cast<std::ptrdiff_t>(count), listed_.end(), less);
+  else
+    std::sort(listed_.begin(), listed_.end(), less);
+  // The texts of the last list are filled again, keeping their room.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (spare_names_.empty()) {
+      file_list_.emplace_back(text_of(listed_[i]));
+    } else {
+      file_list_.push_back(std::move(spare_names_.back()));
+      spare_names_.pop_back();
+      file_list_.back().assign(text_of(listed_[i]));
+    }
+  }
 }
+
+std::string_view FolderPlan::Key(const Text& name) const {
+  if (!folds_case_) return name;
+  key_.assign(name);
+  platform::FoldCp1252(&key_);
+  return key_;
+}
+
+const FolderPlan::NameState* FolderPlan::Find(const Text& name) const { return names_.Find(Key(name)); }
 
 int FolderPlan::Entries(const Text& name) const {
   const NameState* state = Find(name);
@@ -136,20 +188,30 @@ int FolderPlan::Entries(const Text& name) const {
 }
 
 bool FolderPlan::HasExactEntry(const Text& name) const {
-  return folds_case_ ? exact_.count(name) != 0 : Entries(name) != 0;
+  if (!folds_case_) return Entries(name) != 0;
+  const bool* present = exact_.Find(name);
+  return present != nullptr && *present;
 }
 
 void FolderPlan::AddEntry(const Text& name) {
-  if (folds_case_ && !exact_.insert(name).second) return;
-  NameState& state = names_[folds_case_ ? FoldedName(name) : name];
+  if (folds_case_) {
+    bool& present = exact_[name];
+    if (present) return;
+    present = true;
+  }
+  NameState& state = names_[Key(name)];
   ++state.Entries;
   state.TakenByRun = true;
 }
 
 void FolderPlan::RemoveEntry(const Text& name) {
-  if (folds_case_ && exact_.erase(name) == 0) return;
-  const auto found = names_.find(folds_case_ ? FoldedName(name) : name);
-  if (found != names_.end() && found->second.Entries > 0) --found->second.Entries;
+  if (folds_case_) {
+    bool* present = exact_.Find(name);
+    if (present == nullptr || !*present) return;
+    *present = false;
+  }
+  NameState* state = names_.Find(Key(name));
+  if (state != nullptr && state->Entries > 0) --state->Entries;
 }
 
 bool FolderPlan::IsOwnEntry(const Text& old_name, const Text& new_name) const {
@@ -276,7 +338,7 @@ void FolderPlan::Failed(const PlannedChange& change) {
   if (change.Action == PlanAction::Rename) {
     RemoveEntry(change.NewName);
     AddEntry(change.OldName);
-    names_[folds_case_ ? FoldedName(change.OldName) : change.OldName].TakenByRun = false;
+    names_[Key(change.OldName)].TakenByRun = false;
   } else if ((change.Action == PlanAction::Copy || change.Action == PlanAction::CopyUnchanged) &&
              change.OldName != change.NewName && HasExactEntry(change.NewName) &&
              !IsOwnEntry(change.OldName, change.NewName)) {

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "normaliser/normaliser.h"
+#include "plan/name_table.h"
 #include "plan/rename_options.h"
 #include "tags/tag_free_copy.h"
 #include "tags/tag_rules.h"
@@ -87,7 +87,8 @@ Text FoldedName(const Text& name);
 // folder as it is.
 class FolderPlan {
  public:
-  explicit FolderPlan(const RenameOptions& options);
+  // The file list holds at most capacity names.
+  explicit FolderPlan(const RenameOptions& options, std::size_t capacity = kFileListCapacity);
 
   // Scans the current directory: the file list, every entry's name, and
   // whether the file system ignores case.
@@ -121,6 +122,9 @@ class FolderPlan {
     int Entries = 0;          // entries that answer to it
     bool TakenByRun = false;  // this run gave it, to tell it from those found
   };
+  // The name as the model keys it: the name itself or, where the file
+  // system ignores case, its folded spelling (in key_, until the next call).
+  std::string_view Key(const Text& name) const;
   const NameState* Find(const Text& name) const;
   int Entries(const Text& name) const;
   bool HasExactEntry(const Text& name) const;
@@ -132,16 +136,33 @@ class FolderPlan {
   void Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const;
   void PlanRename(PlannedChange* change);
   void PlanCopy(PlannedChange* change, TaggedSource* source);
+  // Sorts the listed names of the scan into the file list.
+  void MakeFileList();
 
   RenameOptions options_;
   NamePass pass_;
+  std::size_t capacity_;
   std::vector<Text> file_list_;
   std::vector<std::string> subfolders_;
   std::size_t next_ = 0;
   bool folds_case_ = false;
-  std::unordered_map<Text, NameState> names_;
-  // Where the file system ignores case: the exact spellings of the entries.
-  std::unordered_set<Text> exact_;
+  NameTable<NameState> names_;
+  // Where the file system ignores case: the exact spellings of the entries
+  // (true while the folder has one so spelled).
+  NameTable<bool> exact_;
+  // Everything below is kept from one folder to the next for its room, so
+  // that planning folder after folder costs no allocation per file.
+  NameTable<NameState> folded_;  // the folded table while it is made
+  struct ListedName {
+    // The first sixteen bytes as two numbers that order as the bytes do
+    // (zeros past the end): most comparisons of the sort end there.
+    std::uint64_t Head[2];
+    std::size_t Offset, Length;  // in listed_bytes_
+  };
+  std::vector<ListedName> listed_;  // the listed entries of the scan
+  std::string listed_bytes_;        // their names, end to end
+  std::vector<Text> spare_names_;   // the texts of earlier file lists
+  mutable Text key_;
 };
 
 }  // namespace mp3tidy

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,87 @@ TEST(FolderPlanTest, RenamesFollowTheFolderAsEarlierFilesOfTheRunLeaveIt) {
     }
     ExpectPlan(PlanAll(c.Options), c.Outcomes);
   }
+}
+
+TEST(FolderPlanTest, TheFileListIsInByteOrder) {
+  // Names that tie on their first eight or sixteen bytes, are shorter than
+  // that, or hold bytes from 128 up, which sort after ASCII; no two differ
+  // in case only, so that a file system ignoring case holds them all.
+  std::vector<Text> names = {"0123456789abcdef0.mp3",
+                             "0123456789abcdef.mp3",
+                             "0123456789abcdefg.mp3",
+                             "0123456789abcdeG.mp3",
+                             "01234567.mp3",
+                             "0123456.mp3",
+                             "a.mp3",
+                             "B.mp3",
+                             "zz.mp3",
+                             "\xC4rger.mp3",
+                             "\xE4rgern.mp3",
+                             "\x80uro.mp3",
+                             "abcdefgh\xFF.mp3",
+                             "abcdefgh~.mp3",
+                             "abcdefghijklmnop\xE9.mp3",
+                             "abcdefghijklmnop .mp3"};
+  testing_support::ScopedWorkDir dir;
+  for (const Text& name : names) WriteFile(name, "");
+  SortNames(names, static_cast<long long>(names.size()));
+  FolderPlan plan(Options());
+  plan.Start();
+  EXPECT_EQ(plan.FileList(), names);
+}
+
+TEST(FolderPlanTest, OnePlanServesFolderAfterFolder) {
+  // The plan keeps its tables and texts from one folder to the next: each
+  // folder must still see only its own names. "big" has more files than
+  // the list holds (a small list here: Wine creates files slowly); "one"
+  // has an entry that takes the new name of its file, "two" has not.
+  constexpr std::size_t kCapacity = 300;
+  testing_support::ScopedWorkDir dir;
+  const std::filesystem::path top = std::filesystem::current_path();
+  std::vector<Text> big_list;
+  std::filesystem::create_directory("big");
+  std::filesystem::current_path("big");
+  for (std::size_t i = kCapacity + 3; i-- > 0;) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%05zu %s.mp3", i, i % 2 == 0 ? "x" : "yy");
+    WriteFile(name, "");
+    if (i < kCapacity) big_list.push_back(name);
+  }
+  std::sort(big_list.begin(), big_list.end());
+  std::filesystem::current_path(top);
+  for (const char* folder : {"one", "two"}) {
+    std::filesystem::create_directory(folder);
+    std::filesystem::current_path(folder);
+    WriteFile("a B.mp3", "");
+    if (std::string(folder) == "one") std::filesystem::create_directory("B.mP3");
+    std::filesystem::current_path(top);
+  }
+  struct Step {
+    const char* Folder;
+    std::vector<Expected> Outcomes;  // none for "big"
+  };
+  const std::vector<Step> steps = {
+      {"one", {{"a B.mp3", "B.mP3", PlanAction::Refused, RefusalReason::NameTakenByOtherFile}}},
+      {"big", {}},
+      {"two", {{"a B.mp3", "B.mP3", PlanAction::Rename}}},
+      {"one", {{"a B.mp3", "B.mP3", PlanAction::Refused, RefusalReason::NameTakenByOtherFile}}},
+      {"big", {}},
+  };
+  FolderPlan plan(Options("1"), kCapacity);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.Folder);
+    std::filesystem::current_path(top / step.Folder);
+    plan.Start();
+    if (std::string(step.Folder) == "big") {
+      EXPECT_EQ(plan.FileList(), big_list);
+    } else {
+      std::vector<PlannedChange> changes;
+      while (plan.HasNext()) changes.push_back(plan.Next());
+      ExpectPlan(changes, step.Outcomes);
+    }
+  }
+  std::filesystem::current_path(top);
 }
 
 TEST(FolderPlanTest, NamesTheProgramOrTheSystemRefusesAreReportedWithTheirCause) {

@@ -1,6 +1,8 @@
 #include "platform/encoding.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -29,6 +31,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
 char ByteOrQuestionMark(char32_t cp) {
@@ -60,6 +70,12 @@ std::string Cp1252ToUtf8(std::string_view text) {
 std::string Utf8ToCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AppendUtf8AsCp1252(text, &out);
+  return out;
+}
+
+void AppendUtf8AsCp1252(std::string_view text, std::string* out_text) {
+  std::string& out = *out_text;
   size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -67,8 +83,14 @@ std::string Utf8ToCp1252(std::string_view text) {
     char32_t cp = 0;
     char32_t minimum = 0;
     if (lead < 0x80) {
-      // A run of ASCII, the usual name, in one append.
+      // A run of ASCII, the usual name, in one append; eight bytes are
+      // tested at a time.
       size_t end = i + 1;
+      while (end + 8 <= text.size() && (Load8(text.data() + end) & kHighBits) == 0) end += 8;
+      // The last few bytes: in one word, overlapping bytes already seen.
+      if (end < text.size() && end + 8 > text.size() && text.size() >= 8 &&
+          (Load8(text.data() + text.size() - 8) & kHighBits) == 0)
+        end = text.size();
       while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
       out.append(text, i, end - i);
       i = end;
@@ -101,7 +123,6 @@ std::string Utf8ToCp1252(std::string_view text) {
     out += ByteOrQuestionMark(cp);
     i = j;
   }
-  return out;
 }
 
 std::u16string Cp1252ToUtf16(std::string_view text) {
@@ -128,7 +149,12 @@ std::string Utf16ToCp1252(std::u16string_view text) {
 
 std::string FoldedCp1252(std::string_view text) {
   std::string folded(text);
-  for (char& c : folded) {
+  FoldCp1252(&folded);
+  return folded;
+}
+
+void FoldCp1252(std::string* text) {
+  for (char& c : *text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
       c = static_cast<char>(byte - 0x20);
@@ -137,7 +163,6 @@ std::string FoldedCp1252(std::string_view text) {
     else if (byte == 0xFF)
       c = static_cast<char>(0x9F);
   }
-  return folded;
 }
 
 }  // namespace platform

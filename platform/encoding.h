@@ -11,12 +11,16 @@ namespace platform {
 
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);
+// The same, appended to *out: a scan converts every name into one buffer.
+void AppendUtf8AsCp1252(std::string_view text, std::string* out);
 std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf16ToCp1252(std::u16string_view text);
 
 // A Windows-1252 text with its letters in one case, as the file systems
 // that ignore case fold them (a-z, the accented letters, š œ ž ÿ).
 std::string FoldedCp1252(std::string_view text);
+// The same in place.
+void FoldCp1252(std::string* text);
 
 // The code point of one Windows-1252 byte, and the byte of a code point
 // (-1 when the code page has none).

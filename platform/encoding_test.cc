@@ -45,5 +45,27 @@ TEST(EncodingTest, CharactersOutsideCp1252AndMalformedInputBecomeQuestionMarks) 
   EXPECT_EQ(Utf16ToCp1252(u"\u0102x\U0001F3B5"), "?x?");
 }
 
+TEST(EncodingTest, AppendingConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
+  // ASCII runs are taken eight bytes at a time and the last few bytes in
+  // one overlapping word: a character of each length at every position of
+  // names of every length around a word.
+  struct Character {
+    const char* Utf8;
+    const char* Cp1252;
+  };
+  const Character characters[] = {
+      {"\xC3\xA4", "\xE4"}, {"\xE2\x82\xAC", "\x80"}, {"\xF0\x9F\x8E\xB5", "?"}, {"\xFF", "?"}};
+  for (const Character& character : characters) {
+    for (std::size_t size = 1; size < 20; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        const std::string before(at, 'a'), after(size - at - 1, 'b');
+        std::string out = "kept ";
+        AppendUtf8AsCp1252(before + character.Utf8 + after, &out);
+        EXPECT_EQ(out, "kept " + before + character.Cp1252 + after) << size << " " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform

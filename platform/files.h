@@ -18,6 +18,7 @@ void ScanMp3Names(const std::function<void(const std::string& name)>& visit);
 // The entries of the current directory but "." and "..", of any kind: its
 // name (Windows-1252), its kind and, for folders, the name as the system
 // spells it (bytes on Linux, UTF-8 on Windows), so that it can be entered.
+// The texts handed to visit last only for the call.
 enum class EntryKind {
   Listed,  // a file that ScanMp3Names lists
   Folder,  // a folder that is no link and not hidden

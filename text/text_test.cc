@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "text/bare_name.h"
+
 namespace mp3tidy {
 
 namespace {
@@ -172,6 +178,39 @@ TEST(TextTest, SortNamesInByteOrderOnlyTheFirstN) {
   EXPECT_EQ(list, expected);
   SortNames(list, 99);  // clamped to the list
   SortNames(list, -1);
+}
+
+TEST(BareNameTest, RefusesEmptyDotsOverlongAndTheFiveBytesAnywhere) {
+  struct Row {
+    std::string Name;
+    bool Expected;
+  };
+  std::vector<Row> rows = {
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"...", true},
+      {".a", true},
+      {"a", true},
+      {std::string(127, 'a'), true},
+      {std::string(128, 'a'), false},
+      // The same bytes with the top bit set are letters and signs of
+      // Windows-1252, and welcome.
+      {"\xAA\xBF\xAF\xDC\x80 \xAA\xBF\xAF\xDC\x80", true},
+      {"01 - Abba - Waterloo (live) +x 2.mp3", true},
+  };
+  // Each refused byte at every position of names long and short, so that
+  // every byte of a word and the overlapping last word are tried.
+  for (const char refused : {'*', '?', '/', '\\', '\0'}) {
+    for (const std::size_t size : {1u, 5u, 8u, 9u, 16u, 23u, 40u}) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string name(size, 'x');
+        name[at] = refused;
+        rows.push_back({name, false});
+      }
+    }
+  }
+  for (const Row& row : rows) EXPECT_EQ(IsBareName(row.Name), row.Expected) << '"' << row.Name << '"';
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ void ScanFolderEntries(
   if (dir == nullptr) return;
   const int dir_fd = dirfd(dir);
   const std::string no_native;
+  std::string converted;
   while (const dirent* entry = readdir(dir)) {
     const char* native = entry->d_name;
     if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
@@ -59,13 +60,17 @@ void ScanFolderEntries(
                                                                     : DT_UNKNOWN;
     }
     const std::string_view name = native;
+    // Every name is converted into the same buffer: a folder of many files
+    // costs no allocation per entry.
+    converted.clear();
+    AppendUtf8AsCp1252(name, &converted);
     // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
     if (type == DT_REG && name[0] != '.' && EndsWithMp3(name)) {
-      visit(Utf8ToCp1252(name), EntryKind::Listed, no_native);
+      visit(converted, EntryKind::Listed, no_native);
     } else if (type == DT_DIR && name[0] != '.') {
-      visit(Utf8ToCp1252(name), EntryKind::Folder, std::string(name));
+      visit(converted, EntryKind::Folder, std::string(name));
     } else {
-      visit(Utf8ToCp1252(name), EntryKind::Other, no_native);
+      visit(converted, EntryKind::Other, no_native);
     }
   }
   closedir(dir);

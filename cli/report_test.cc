@@ -1,0 +1,81 @@
+#include "cli/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+using namespace mp3tidy;
+
+TEST(ReportTest, AppendUtf8ConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
+  // ASCII runs are taken eight bytes at a time and the last bytes in one
+  // overlapping word: a non-ASCII byte at every position of names of every
+  // length around a word.
+  struct Character {
+    char Cp1252;
+    const char* Utf8;
+  };
+  const Character characters[] = {{'\xE4', "\xC3\xA4"}, {'\x80', "\xE2\x82\xAC"}, {'\x9D', "\xC2\x9D"}};
+  for (const Character& character : characters) {
+    for (std::size_t size = 1; size < 20; ++size) {
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string cp1252(size, 'a');
+        cp1252[at] = character.Cp1252;
+        const std::string expected = "kept " + std::string(at, 'a') + character.Utf8 + std::string(size - at - 1, 'a');
+        std::string out = "kept ";
+        AppendUtf8(&out, cp1252);
+        EXPECT_EQ(out, expected) << size << " " << at;
+      }
+    }
+  }
+}
+
+TEST(ReportTest, JsonNamesEscapeQuotesBackslashesAndControlsAndConvertTheRest) {
+  struct Row {
+    const char* Cp1252;
+    const char* Json;
+  };
+  const Row rows[] = {
+      {"a b.mp3", "\"a b.mp3\""},
+      {"", "\"\""},
+      {"\"q\".mp3", "\"\\\"q\\\".mp3\""},
+      {"a\\b", "\"a\\\\b\""},
+      {"\x01x\x1F", "\"\\u0001x\\u001f\""},
+      {"\xC4rger \x80\x7F", "\"\xC3\x84rger \xE2\x82\xAC\x7F\""},
+      {"x\xE4\"\\", "\"x\xC3\xA4\\\"\\\\\""},
+      // Past the first eight bytes, and in the last few.
+      {"abcdefghij\"klmnopq", "\"abcdefghij\\\"klmnopq\""},
+      {"abcdefghijklmnopq\x1F", "\"abcdefghijklmnopq\\u001f\""},
+      {"abcdefghijklmnop\\q", "\"abcdefghijklmnop\\\\q\""},
+      {"abcdefgh !#[]~\x7F\xFF", "\"abcdefgh !#[]~\x7F\xC3\xBF\""},
+  };
+  const ReportLine line;
+  for (const Row& row : rows) {
+    std::string out;
+    AppendJsonLine(&out, "\"f\"", row.Cp1252, "n", line, {});
+    EXPECT_EQ(out,
+              std::string("{\"folder\":\"f\",\"old\":") + row.Json +
+                  ",\"new\":\"n\",\"action\":\"unchanged\",\"reason\":\"\"}\n")
+        << row.Cp1252;
+  }
+}
+
+TEST(ReportTest, TableAlignsOnTheCharactersNotTheBytesOfItsNames) {
+  TextTable table;
+  ReportLine rename;
+  rename.Action = "rename";
+  ReportLine same;
+  table.Add(ActionWord("rename", true), "\xC4rger.mp3", "\xC4rger.MP", rename);
+  table.Add(ActionWord("unchanged", true), "ab.mp3", "ab.mp3", same);
+  table.Add(ActionWord("rename", true), "x.mp3", "X.MP", rename);
+  std::string out;
+  table.AppendTo(&out);
+  EXPECT_EQ(out,
+            "umbenennen   \xC3\x84rger.mp3  -> \xC3\x84rger.MP\n"
+            "unver\xC3\xA4ndert  ab.mp3\n"
+            "umbenennen   x.mp3      -> X.MP\n");
+}
+
+}  // namespace
