@@ -10,6 +10,8 @@ namespace mp3tidy {
 namespace {
 
 constexpr const char* kJournalHeader = "mp3tidy-journal 1";
+// Records gathered before the journal's thread syncs them unasked.
+constexpr std::int64_t kSyncBytes = 32 * 1024;
 // Journal files are named so that byte order is the order they were made in.
 constexpr const char* kJournalPrefix = "journal-";
 
@@ -142,11 +144,18 @@ void JournalWriter::SyncInBackground() {
 
 // Each sync takes whatever was written by the time it starts: while the
 // disk is busy with one, the records of the next changes gather for the
-// next, so a slow disk means fewer syncs, not more waiting per change.
+// next, so a slow disk means fewer syncs, not more waiting per change. A
+// sync starts when someone waits for one, or once kSyncBytes of records
+// are waiting: a sync per folder's records commits the file system's
+// journal so often that the renames themselves slow down (measured on
+// ext4: apply 1.26 times a plain rename loop with a sync per folder, 1.14
+// with 32 KiB, 1.29 with 128 KiB, where the renamer waits more often).
 void JournalWriter::SyncLoop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || written_ > synced_; });
+    changed_.wait(lock, [this] {
+      return stopping_ || (written_ > synced_ && (waiting_ > 0 || written_ - synced_ >= kSyncBytes));
+    });
     if (written_ <= synced_) return;  // stopping, nothing left to sync
     const std::int64_t target = written_;
     lock.unlock();
@@ -162,7 +171,10 @@ bool JournalWriter::WaitOnDisk(std::int64_t mark) {
   if (!file_.IsOpen()) return false;
   std::unique_lock<std::mutex> lock(mutex_);
   if (syncer_.joinable()) {
+    ++waiting_;
+    changed_.notify_all();
     changed_.wait(lock, [&] { return synced_ >= mark || sync_failed_; });
+    --waiting_;
   } else if (synced_ < mark) {
     const std::int64_t target = written_;
     if (!file_.Sync()) sync_failed_ = true;

@@ -112,6 +112,7 @@ class JournalWriter {
   std::int64_t written_ = 0;
   std::int64_t synced_ = 0;
   bool sync_failed_ = false;
+  int waiting_ = 0;  // threads in WaitOnDisk()
   bool stopping_ = false;
   std::thread syncer_;
 };
