@@ -30,7 +30,8 @@ constexpr std::size_t kOutputPiece = 64 * 1024;
 constexpr std::size_t kFoldersAhead = 16;
 constexpr std::size_t kChangesAhead = 4096;
 
-void Error(const std::string& message) { platform::WriteText(kErr, "mp3tidy-cli: " + message + "\n"); }
+// Messages name folders and files, which may hold control characters.
+void Error(const std::string& message) { platform::WriteText(kErr, "mp3tidy-cli: " + ShownText(message) + "\n"); }
 
 // Standard output, gathered into large writes.
 class Output {
@@ -174,7 +175,7 @@ class PlanRun {
         Error("Das Journal konnte nicht vollständig geschrieben werden: " + journal_->Path());
         trouble_ = true;
       }
-      platform::WriteText(kErr, "Journal: " + ValidUtf8(journal_->Path()) + "\n");
+      platform::WriteText(kErr, "Journal: " + ShownText(journal_->Path()) + "\n");
     }
     if (journal_failed_) return kCliExitSomeRefused;
     return trouble_ || counts_.Refused > 0 || counts_.Failed > 0 ? kCliExitSomeRefused : kCliExitDone;
@@ -270,7 +271,7 @@ class PlanRun {
   // A folder's table, after its lines.
   void EndFolder(const std::string& shown) {
     if (!table_.Empty()) {
-      if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ValidUtf8(shown) + ":\n");
+      if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ShownText(shown) + ":\n");
       table_.AppendTo(out_.Buffer());
       out_.Written();
     }

@@ -67,7 +67,8 @@ std::string GroupedNumber(std::int64_t value) {
 
 // Appends UTF-8 text as the inside of a JSON string.
 void AppendJsonEscaped(std::string* out, std::string_view utf8) {
-  for (const char c : utf8) {
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       *out += '\\';
@@ -75,6 +76,12 @@ void AppendJsonEscaped(std::string* out, std::string_view utf8) {
     } else if (byte < 0x20) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      *out += escaped;
+    } else if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+      // A C1 control (U+0080 to U+009F): escaped like the others, so that
+      // JSON shown on a terminal cannot command it.
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(utf8[++i]));
       *out += escaped;
     } else {
       *out += c;
@@ -111,10 +118,14 @@ void AppendJsonName(std::string* out, std::string_view cp1252) {
     while (end < size && IsPlainInJson(static_cast<unsigned char>(cp1252[end]))) ++end;
     out->append(cp1252, i, end - i);
     if (end == cp1252.size()) break;
-    if (static_cast<unsigned char>(cp1252[end]) >= 0x80)
+    const auto byte = static_cast<unsigned char>(cp1252[end]);
+    if (byte >= 0x80 && platform::Cp1252ToCodePoint(byte) >= 0xA0) {
       AppendUtf8(out, cp1252.substr(end, 1));
-    else
-      AppendJsonEscaped(out, cp1252.substr(end, 1));
+    } else {
+      std::string utf8;
+      AppendUtf8(&utf8, cp1252.substr(end, 1));
+      AppendJsonEscaped(out, utf8);
+    }
     i = end + 1;
   }
   *out += '"';
@@ -148,6 +159,84 @@ void AppendUtf8(std::string* out, std::string_view cp1252) {
     }
     *out += static_cast<char>(0x80 | (code & 0x3F));
   }
+}
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+// Whether a Windows-1252 byte stands for a control character.
+bool IsControlByte(unsigned char byte) {
+  return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && platform::Cp1252ToCodePoint(byte) < 0xA0);
+}
+
+// Whether a name holds a control character: the usual ASCII name is tested
+// eight bytes at a time (a byte below 0x20, or 0x7F, sets a top bit).
+bool HasControlByte(std::string_view cp1252) {
+  std::size_t i = 0;
+  for (; i + 8 <= cp1252.size(); i += 8) {
+    const std::uint64_t word = Load8(cp1252.data() + i);
+    if ((word & kHighBits) == 0) {
+      const std::uint64_t del = word ^ (kOnes * 0x7F);
+      const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+      const std::uint64_t is_del = (del - kOnes) & ~del;
+      if (((below_space | is_del) & kHighBits) == 0) continue;
+      return true;
+    }
+    for (std::size_t k = i; k < i + 8; ++k)
+      if (IsControlByte(static_cast<unsigned char>(cp1252[k]))) return true;
+  }
+  for (; i < cp1252.size(); ++i)
+    if (IsControlByte(static_cast<unsigned char>(cp1252[i]))) return true;
+  return false;
+}
+
+// A control character's stand-in, as UTF-8.
+void AppendControlPicture(std::string* out, char32_t code) {
+  if (code >= 0x80) {
+    *out += "\xEF\xBF\xBD";  // U+FFFD
+    return;
+  }
+  const char32_t picture = code == 0x7F ? 0x2421 : 0x2400 + code;
+  *out += static_cast<char>(0xE0 | (picture >> 12));
+  *out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+  *out += static_cast<char>(0x80 | (picture & 0x3F));
+}
+
+}  // namespace
+
+void AppendShownUtf8(std::string* out, std::string_view cp1252) {
+  if (!HasControlByte(cp1252)) {
+    AppendUtf8(out, cp1252);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < cp1252.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1252[i]);
+    if (!IsControlByte(byte)) continue;
+    AppendUtf8(out, cp1252.substr(start, i - start));
+    AppendControlPicture(out, byte < 0x80 ? byte : platform::Cp1252ToCodePoint(byte));
+    start = i + 1;
+  }
+  AppendUtf8(out, cp1252.substr(start));
+}
+
+std::string ShownText(const std::string& text) {
+  const std::string valid = ValidUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(valid[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      AppendControlPicture(&out, byte);
+    } else if (byte == 0xC2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xA0) {
+      AppendControlPicture(&out, 0x80);
+      ++i;
+    } else {
+      out += valid[i];
+    }
+  }
+  return out;
 }
 
 std::string ValidUtf8(const std::string& text) {
@@ -311,11 +400,11 @@ void TextTable::Add(const char* word, std::string_view old_name, std::string_vie
   row.Word = std::string_view(word, last_word_length_);
   row.WordWidth = last_word_width_;
   row.Old.clear();
-  AppendUtf8(&row.Old, old_name);
+  AppendShownUtf8(&row.Old, old_name);
   // Every Windows-1252 byte is one character on the terminal.
   row.OldWidth = old_name.size();
   row.New.clear();
-  AppendUtf8(&row.New, new_name);
+  AppendShownUtf8(&row.New, new_name);
   row.Detail = line.Detail;
   row.ShowNew = std::strcmp(line.Action, "unchanged") != 0 || !line.Detail.empty();
 }

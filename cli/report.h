@@ -71,4 +71,14 @@ std::size_t DisplayWidth(std::string_view utf8);
 // Appends a Windows-1252 text as UTF-8.
 void AppendUtf8(std::string* out, std::string_view cp1252);
 
+// The same for a terminal. A file name may hold control characters, and a
+// terminal takes some of them (ESC, CSI) for commands: C0 controls and DEL
+// are shown as their pictures (U+2400 on, U+2421), the C1 controls that the
+// bytes Windows-1252 leaves undefined stand for as U+FFFD. Each character
+// stays one column wide.
+void AppendShownUtf8(std::string* out, std::string_view cp1252);
+// A text in the system's spelling (a path) for a terminal: ValidUtf8, with
+// control characters shown as AppendShownUtf8 shows them.
+std::string ShownText(const std::string& text);
+
 }  // namespace mp3tidy

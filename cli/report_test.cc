@@ -50,6 +50,8 @@ TEST(ReportTest, JsonNamesEscapeQuotesBackslashesAndControlsAndConvertTheRest) {
       {"abcdefghijklmnopq\x1F", "\"abcdefghijklmnopq\\u001f\""},
       {"abcdefghijklmnop\\q", "\"abcdefghijklmnop\\\\q\""},
       {"abcdefgh !#[]~\x7F\xFF", "\"abcdefgh !#[]~\x7F\xC3\xBF\""},
+      // The C1 controls of the bytes Windows-1252 leaves undefined.
+      {"x\x9D\x81y", "\"x\\u009d\\u0081y\""},
   };
   const ReportLine line;
   for (const Row& row : rows) {
@@ -76,6 +78,38 @@ TEST(ReportTest, TableAlignsOnTheCharactersNotTheBytesOfItsNames) {
             "umbenennen   \xC3\x84rger.mp3  -> \xC3\x84rger.MP\n"
             "unver\xC3\xA4ndert  ab.mp3\n"
             "umbenennen   x.mp3      -> X.MP\n");
+}
+
+TEST(ReportTest, ControlCharactersInNamesAndPathsAreShownAsPicturesNotSentToTheTerminal) {
+  // ESC, BEL and DEL as their pictures, the C1 controls (CSI, OSC) as
+  // U+FFFD; one column each, so the table stays aligned.
+  struct Row {
+    const char* Cp1252;
+    const char* Shown;
+  };
+  const Row rows[] = {
+      {"a\x1B[2Jb.mp3", "a\xE2\x90\x9B[2Jb.mp3"},
+      {"abcdefgh\x07.mp3", "abcdefgh\xE2\x90\x87.mp3"},
+      {"abcdefghijklmno\x7F", "abcdefghijklmno\xE2\x90\xA1"},
+      {"\x9D" "0;x\x07\xE4", "\xEF\xBF\xBD" "0;x\xE2\x90\x87\xC3\xA4"},
+      {"plain \xE4.mp3", "plain \xC3\xA4.mp3"},
+  };
+  for (const Row& row : rows) {
+    TextTable table;
+    ReportLine rename;
+    rename.Action = "rename";
+    table.Add(ActionWord("rename", true), row.Cp1252, "n", rename);
+    table.Add(ActionWord("rename", true), std::string(std::string_view(row.Cp1252).size(), 'x'), "n", rename);
+    std::string out;
+    table.AppendTo(&out);
+    const std::string padding = "  -> n\n";
+    EXPECT_EQ(out,
+              "umbenennen  " + std::string(row.Shown) + padding + "umbenennen  " +
+                  std::string(std::string_view(row.Cp1252).size(), 'x') + padding)
+        << row.Cp1252;
+  }
+  EXPECT_EQ(ShownText("/music/a\x1B]0;x\x07/\xC2\x9B" "b\xFF"),
+            "/music/a\xE2\x90\x9B]0;x\xE2\x90\x87/\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 }  // namespace
