@@ -6,8 +6,10 @@
 #    on the same tree (the walk is the floor);
 #  - `mp3tidy-cli --recursive --apply` against bench/rename_loop.c, a plain
 #    rename() loop over the very renames the run makes;
-#  - the peak memory (RSS) of the dry run on this tree and on one a tenth of
-#    its size: it should not grow with the tree.
+#  - the peak memory (RSS) of the dry run on this tree and on one with a
+#    tenth of its files, in as many folders: a run holds one folder's
+#    entries at a time, so its memory follows the widest folder (here the
+#    top one, with a subfolder per artist), not the number of files.
 # Each time is the median of ROUNDS rounds, all warm (the tree in the page
 # cache). The ratios are the last lines. Not run by the test command.
 # Usage: bench/cli_perftest.sh [MP3TIDY_CLI] [FOLDERS] [FILES] [ROUNDS]
@@ -88,7 +90,7 @@ apply_s=$(printf '%s\n' "${apply[@]}" | median)
 peak_kb() { /usr/bin/time -f %M "$cli" --recursive --no-progress "$1" 2>&1 >/dev/null | tail -n1; }
 peak_big=$(peak_kb "$tree")
 small=$work/small
-make_tree "$small" "$((folders / 10))" "$files"
+make_tree "$small" "$folders" "$(((files + 9) / 10))"
 peak_small=$(peak_kb "$small")
 
 echo
@@ -97,7 +99,7 @@ echo "find $tree -name '*.mp3':            $walk_s s"
 echo "mp3tidy-cli --recursive (dry run):   $dry_s s"
 echo "rename_loop (bench/rename_loop.c):   $loop_s s"
 echo "mp3tidy-cli --recursive --apply:     $apply_s s"
-echo "peak RSS of the dry run: $peak_small KiB at $((folders / 10 * files)) files, $peak_big KiB at $((folders * files)) files"
+echo "peak RSS of the dry run: $peak_small KiB at $((folders * ((files + 9) / 10))) files, $peak_big KiB at $((folders * files)) files"
 echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.5)"
 echo "apply / rename loop:     $(ratio "$apply_s" "$loop_s") (goal <= 1.3)"
 echo "peak RSS large / small:  $(ratio "$peak_big" "$peak_small") (goal: about 1)"
