@@ -31,6 +31,19 @@ constexpr std::size_t kFoldersAhead = 16;
 constexpr std::size_t kChangesAhead = 4096;
 
 // Messages name folders and files, which may hold control characters.
+// A change that was not made: refused by the system, or not made for want
+// of a journal record on the disk.
+void MarkFailed(ReportLine* line, const char* detail) {
+  line->Action = "failed";
+  line->Reason = "failed";
+  line->Detail = detail;
+}
+void MarkNoJournal(ReportLine* line) {
+  line->Action = "failed";
+  line->Reason = "no-journal";
+  line->Detail = "kein Journal";
+}
+
 void Error(const std::string& message) { platform::WriteText(kErr, "mp3tidy-cli: " + ShownText(message) + "\n"); }
 
 // Standard output, gathered into large writes.
@@ -247,18 +260,15 @@ class PlanRun {
       DescribeChange(change_, &line_);
       if (options_.Apply && change_.Action != PlanAction::Unchanged && change_.Action != PlanAction::Refused) {
         if (!journal_failed_ && OpenJournal()) journal_->BeginFolder(absolute);
-        const CopyResult result = journal_failed_ || !journal_->Ok() ? CopyResult::NoJournal : ApplyCopy(change_, &source);
+        const CopyResult result =
+            journal_failed_ || !journal_->Ok() ? CopyResult::NoJournal : ApplyCopy(change_, &source);
         if (result == CopyResult::NoJournal) {
           // Without a record on the disk no change is made.
           journal_failed_ = true;
-          line_.Action = "failed";
-          line_.Reason = "no-journal";
-          line_.Detail = "kein Journal";
+          MarkNoJournal(&line_);
         } else if (result == CopyResult::Failed) {
           plan.Failed(change_);
-          line_.Action = "failed";
-          line_.Reason = "failed";
-          line_.Detail = "vom System verweigert oder Schreibfehler; die Datei bleibt, wie sie war";
+          MarkFailed(&line_, "vom System verweigert oder Schreibfehler; die Datei bleibt, wie sie war");
         }
       }
       if (source.Opened) CloseTaggedSource(&source);
@@ -302,14 +312,20 @@ class PlanRun {
     job->Plan->Start();
     std::vector<std::string> subfolders = job->Plan->Subfolders();
     PlanRest(job.get());
-    in_flight_changes_ += job->Count;
     jobs_.push_back(std::move(job));
-    while ((jobs_.size() > kFoldersAhead || in_flight_changes_ > kChangesAhead) && handed_ > 0) {
+    while ((jobs_.size() > kFoldersAhead || ChangesAhead() > kChangesAhead) && handed_ > 0) {
       Settle(renamer_->Finished());
       ReportFinished();
     }
     ReportFinished();
     return subfolders;
+  }
+
+  // The changes of the folders not reported yet.
+  std::size_t ChangesAhead() const {
+    std::size_t changes = 0;
+    for (const auto& job : jobs_) changes += job->Count;
+    return changes;
   }
 
   // Plans the files of the job's folder from the first not planned yet
@@ -378,7 +394,7 @@ class PlanRun {
       return;
     }
     const std::size_t failed = job->FailedAt;
-    for (std::size_t i = job->First; i < failed && i < job->Count; ++i)
+    for (std::size_t i = job->First; i < failed; ++i)
       if (job->Changes[i].Change.Action == PlanAction::Rename) job->Changes[i].Result = QueuedChange::Outcome::Made;
     if (failed >= job->Count) {
       job->Finished = true;
@@ -393,12 +409,10 @@ class PlanRun {
     }
     plan.Failed(refused.Change);
     refused.Result = QueuedChange::Outcome::Failed;
-    in_flight_changes_ -= job->Count - (failed + 1);
     job->Count = failed + 1;
     // The identities of the files planned again are taken in their folder.
     platform::EnterFolder(job->Absolute);
     PlanRest(job);
-    in_flight_changes_ += job->Count - (failed + 1);
   }
 
   // Reports the finished folders at the front, in the order planned.
@@ -406,21 +420,15 @@ class PlanRun {
     while (!jobs_.empty() && jobs_.front()->Finished) {
       std::unique_ptr<FolderJob> job = std::move(jobs_.front());
       jobs_.pop_front();
-      in_flight_changes_ -= job->Count;
       progress_.StartFolder(job->Count);
       table_.Clear();
       for (std::size_t i = 0; i < job->Count; ++i) {
         const QueuedChange& queued = job->Changes[i];
         DescribeChange(queued.Change, &line_);
-        if (queued.Result == QueuedChange::Outcome::Failed) {
-          line_.Action = "failed";
-          line_.Reason = "failed";
-          line_.Detail = "vom System verweigert; die Datei bleibt, wie sie war";
-        } else if (queued.Result == QueuedChange::Outcome::NoJournal) {
-          line_.Action = "failed";
-          line_.Reason = "no-journal";
-          line_.Detail = "kein Journal";
-        }
+        if (queued.Result == QueuedChange::Outcome::Failed)
+          MarkFailed(&line_, "vom System verweigert; die Datei bleibt, wie sie war");
+        else if (queued.Result == QueuedChange::Outcome::NoJournal)
+          MarkNoJournal(&line_);
         Emit(queued.Change, job->JsonFolder);
       }
       EndFolder(job->Shown);
@@ -488,13 +496,12 @@ class PlanRun {
   Counts counts_;
   std::unique_ptr<JournalWriter> journal_;
   std::unique_ptr<FolderPlan> plan_;
-  // Applied renames: the folders planned and not reported yet, in order;
-  // how many of them the renamer holds and how many changes they have.
-  // Declared after the journal that it waits for, so that it stops first.
+  // Applied renames: the folders planned and not reported yet, in order,
+  // and how many of them the renamer holds.
   std::deque<std::unique_ptr<FolderJob>> jobs_;
   std::vector<std::unique_ptr<FolderJob>> spare_jobs_;
   std::size_t handed_ = 0;
-  std::size_t in_flight_changes_ = 0;
+  // Declared after the journal that it waits for, so that it stops first.
   std::unique_ptr<Renamer> renamer_;
   std::string journal_path_;
   bool journal_failed_ = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <utility>
 #include <cstdio>
 #include <ctime>
 
@@ -189,9 +188,9 @@ bool JournalWriter::Ok() {
 }
 
 bool JournalWriter::BeginFolder(const std::string& folder) {
-  if (!folder_known_ || folder != folder_) Record("F\t" + EscapeField(folder));
+  // No folder is spelled "": the first folder is always written.
+  if (folder != folder_) Record("F\t" + EscapeField(folder));
   folder_ = folder;
-  folder_known_ = true;
   return ok_;
 }
 

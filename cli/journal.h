@@ -82,9 +82,9 @@ class JournalWriter {
   // How much of the journal was handed to the system so far: a mark for
   // WaitOnDisk().
   std::int64_t Mark() const { return written_; }
-  // From now on a thread of the journal's own puts each record on the
-  // disk as soon as it is handed to the system, without holding up the
-  // writer (and may be waited for from any thread).
+  // From now on a thread of the journal's own puts the records on the
+  // disk, a few kilobytes at a time or when WaitOnDisk() asks, without
+  // holding up the writer; WaitOnDisk() may then be called from any thread.
   void SyncInBackground();
   // Waits until the journal is on the disk up to mark, syncing it here when
   // no thread does; false when the disk refused it.
@@ -101,7 +101,6 @@ class JournalWriter {
   platform::AppendFile file_;
   std::string path_;
   std::string folder_;
-  bool folder_known_ = false;
   std::int64_t next_ = 1;
   bool ok_ = true;
   bool held_ = false;

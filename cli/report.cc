@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/encoding.h"
+#include "text/swar.h"
 
 namespace mp3tidy {
 namespace {
@@ -46,13 +47,8 @@ const char* CutGerman(CutKind kind) {
   return "?";
 }
 
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-std::uint64_t Load8(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
+using swar::kHighBits;
+using swar::kOnes;
 
 // 1234567 as "1.234.567", as German readers group digits.
 std::string GroupedNumber(std::int64_t value) {
@@ -96,7 +92,6 @@ bool IsPlainInJson(unsigned char byte) { return byte >= 0x20 && byte < 0x80 && b
 // The same for eight bytes at once. (word - n * kOnes) & ~word sets the top
 // bit of a byte below n where no byte is from 128 up (those fail anyway).
 bool AllPlainInJson(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
   const std::uint64_t refused =
       word | ((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
@@ -108,14 +103,8 @@ void AppendJsonName(std::string* out, std::string_view cp1252) {
   *out += '"';
   std::size_t i = 0;
   while (i < cp1252.size()) {
-    // A run of bytes that stand for themselves, found eight bytes at a
-    // time (the last few in one word overlapping bytes already seen), in
-    // one append.
-    const std::size_t size = cp1252.size();
-    std::size_t end = i;
-    while (end + 8 <= size && AllPlainInJson(Load8(cp1252.data() + end))) end += 8;
-    if (end < size && end + 8 > size && size >= 8 && AllPlainInJson(Load8(cp1252.data() + size - 8))) end = size;
-    while (end < size && IsPlainInJson(static_cast<unsigned char>(cp1252[end]))) ++end;
+    // A run of bytes that stand for themselves, in one append.
+    const std::size_t end = swar::EndOfRun(cp1252, i, AllPlainInJson, IsPlainInJson);
     out->append(cp1252, i, end - i);
     if (end == cp1252.size()) break;
     const auto byte = static_cast<unsigned char>(cp1252[end]);
@@ -137,15 +126,12 @@ void AppendUtf8(std::string* out, std::string_view cp1252) {
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto byte = static_cast<unsigned char>(cp1252[i]);
     if (byte < 0x80) {
-      // A run of ASCII, the usual name, in one append; eight bytes are
-      // tested at a time.
-      std::size_t end = i + 1;
-      while (end + 8 <= cp1252.size() && (Load8(cp1252.data() + end) & kHighBits) == 0) end += 8;
-      // The last few bytes: in one word, overlapping bytes already seen.
-      if (end < cp1252.size() && end + 8 > cp1252.size() && cp1252.size() >= 8 &&
-          (Load8(cp1252.data() + cp1252.size() - 8) & kHighBits) == 0)
-        end = cp1252.size();
-      while (end < cp1252.size() && static_cast<unsigned char>(cp1252[end]) < 0x80) ++end;
+      // A run of ASCII, the usual name, in one append.
+      const std::size_t end = swar::EndOfRun(
+          cp1252,
+          i,
+          [](std::uint64_t word) { return (word & kHighBits) == 0; },
+          [](unsigned char c) { return c < 0x80; });
       out->append(cp1252, i, end - i);
       i = end - 1;
       continue;
@@ -163,26 +149,22 @@ void AppendUtf8(std::string* out, std::string_view cp1252) {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-
 // Whether a Windows-1252 byte stands for a control character.
 bool IsControlByte(unsigned char byte) {
   return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && platform::Cp1252ToCodePoint(byte) < 0xA0);
 }
 
-// Whether a name holds a control character: the usual ASCII name is tested
-// eight bytes at a time (a byte below 0x20, or 0x7F, sets a top bit).
+// Whether eight bytes are ASCII with no control character among them (a
+// byte below 0x20, or 0x7F, sets a top bit).
+bool NoControlInAscii(std::uint64_t word) {
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
+  return ((word | below_space | swar::AnyZeroByte(word ^ swar::Broadcast(0x7F))) & kHighBits) == 0;
+}
+
 bool HasControlByte(std::string_view cp1252) {
   std::size_t i = 0;
   for (; i + 8 <= cp1252.size(); i += 8) {
-    const std::uint64_t word = Load8(cp1252.data() + i);
-    if ((word & kHighBits) == 0) {
-      const std::uint64_t del = word ^ (kOnes * 0x7F);
-      const std::uint64_t below_space = (word - kOnes * 0x20) & ~word;
-      const std::uint64_t is_del = (del - kOnes) & ~del;
-      if (((below_space | is_del) & kHighBits) == 0) continue;
-      return true;
-    }
+    if (NoControlInAscii(swar::Load8(cp1252.data() + i))) continue;
     for (std::size_t k = i; k < i + 8; ++k)
       if (IsControlByte(static_cast<unsigned char>(cp1252[k]))) return true;
   }

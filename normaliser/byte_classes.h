@@ -16,7 +16,7 @@
 #include <cstring>
 #include <utility>
 
-#include "normaliser/swar.h"
+#include "text/swar.h"
 
 // The chunk steps below are small and many; a call for each costs more than
 // the step, and compilers do not always see it.

@@ -5,23 +5,17 @@
 #include <type_traits>
 #include <utility>
 
+#include "text/swar.h"
+
 namespace mp3tidy {
 
 namespace {
 
 constexpr std::size_t kWords = kMaxRuleRows / 64;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
-
-std::uint64_t Load8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// The high bit of each byte of v that is zero, and of no other byte.
-std::uint64_t ZeroBytes(std::uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); }
+using swar::kOnes;
+using swar::Load8;
+using swar::ZeroBytes;
 
 bool MatchesAt(const char* t, const char* f, std::size_t k) {
   std::size_t j = 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "normaliser/byte_classes.h"
-#include "normaliser/swar.h"
+#include "text/swar.h"
 
 namespace mp3tidy {
 

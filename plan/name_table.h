@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/swar.h"
+
 namespace mp3tidy {
 
 template <class Record>
@@ -92,8 +94,8 @@ class NameTable {
     };
     if (n >= 8) {
       std::size_t i = 0;
-      for (; i + 8 < n; i += 8) mix(Load8(p + i));
-      mix(Load8(p + n - 8));
+      for (; i + 8 < n; i += 8) mix(swar::Load8(p + i));
+      mix(swar::Load8(p + n - 8));
     } else {
       std::uint64_t word = 0;
       for (std::size_t i = 0; i < n; ++i) word = (word << 8) | static_cast<unsigned char>(p[i]);
@@ -101,11 +103,6 @@ class NameTable {
     }
     h *= 0xD6E8FEB86659FD93ull;
     return static_cast<std::uint32_t>(h >> 32);
-  }
-  static std::uint64_t Load8(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
   }
 
   static constexpr std::size_t kNone = ~std::size_t{0};
