@@ -62,7 +62,11 @@ int RunProgram() {
   platform::ShowMainWindow(MainWindowCallback);
   for (int i = 0; i < kStartupPumps; ++i) platform::PumpOnce();
 
-  const std::vector<Text> FileList = ScanFileList();
+  // Every file of the run is named relative to the folder held here: the
+  // current directory at the start, wherever its path leads later.
+  platform::Folder Here;
+  Here.OpenCurrent();
+  const std::vector<Text> FileList = ScanFileList(Here);
   const auto FileCount = static_cast<std::int32_t>(FileList.size());
   counters.FilesTotal = FileCount;
 
@@ -106,7 +110,7 @@ int RunProgram() {
 
       if (options.DeleteTag != 1) {
         // A refused or failed rename leaves the file as it is; the run goes on.
-        if (IsRenameAllowed(OldName, NewName)) platform::RenameNoReplace(OldName, NewName);
+        if (IsRenameAllowed(OldName, NewName)) platform::RenameNoReplace(Here, OldName, NewName);
         DoneFlag = 1;
         continue;
       }
@@ -124,7 +128,7 @@ int RunProgram() {
       platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
       Pump();
       platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));
-      StripTags(OldName, NewName, counters);
+      StripTags(Here, OldName, NewName, counters);
       UpdateProgress(progress, counters.FilesProcessed, counters.FilesTotal, kProgressBarLength);
       DoneFlag = 1;
     }

@@ -415,9 +415,9 @@ TEST_F(DriverTest, CancelDuringDeleteTagCommitEndsBeforeTheNextFile) {
 TEST(ScanFileListTest, KeepsTheFirstNamesInByteOrderUpToTheCapacity) {
   testing_support::ScopedWorkDir dir;
   for (const char* name : {"d.mp3", "b.MP3", "a.mp3", "c.Mp3", "e.txt", ".hidden.mp3"}) WriteFile(name, "");
-  EXPECT_EQ(ScanFileList(), (std::vector<Text>{"a.mp3", "b.MP3", "c.Mp3", "d.mp3"}));
-  EXPECT_EQ(ScanFileList(2), (std::vector<Text>{"a.mp3", "b.MP3"}));
-  EXPECT_TRUE(ScanFileList(0).empty());
+  EXPECT_EQ(ScanFileList(testing_support::HereFolder()), (std::vector<Text>{"a.mp3", "b.MP3", "c.Mp3", "d.mp3"}));
+  EXPECT_EQ(ScanFileList(testing_support::HereFolder(), 2), (std::vector<Text>{"a.mp3", "b.MP3"}));
+  EXPECT_TRUE(ScanFileList(testing_support::HereFolder(), 0).empty());
 }
 
 TEST_F(DriverTest, MoreThanCapacityFilesProcessesTheFirstInByteOrderOnly) {

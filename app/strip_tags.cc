@@ -6,10 +6,10 @@
 
 namespace mp3tidy {
 
-void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters) {
+void StripTags(const platform::Folder& folder, const Text& OldName, const Text& NewName, RunCounters& counters) {
   // The panel shows the file's tag before its copy is written, so that a long
   // copy shows what it is doing.
-  TaggedSource source = OpenTaggedSource(OldName);
+  TaggedSource source = OpenTaggedSource(folder, OldName);
   if (source.Kept.TagFound) {
     ++counters.TagsDeleted;
     platform::SetControlImage(kTagStatusImageId, "KREUZ_rt");

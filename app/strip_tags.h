@@ -3,10 +3,11 @@
 #pragma once
 
 #include "app/run_state.h"
+#include "platform/folder.h"
 #include "text/text.h"
 
 namespace mp3tidy {
 
-void StripTags(const Text& OldName, const Text& NewName, RunCounters& counters);
+void StripTags(const platform::Folder& folder, const Text& OldName, const Text& NewName, RunCounters& counters);
 
 }  // namespace mp3tidy

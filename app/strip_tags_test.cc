@@ -43,7 +43,7 @@ class StripTagsTest : public ::testing::Test {
 
 TEST_F(StripTagsTest, TaggedFileIsWrittenCutUnderTheNewNameAndCounted) {
   WriteFile("old.mp3", Id3v2(3, 0, 3000) + audio_ + Apev2(true) + Id3v1());
-  StripTags("old.mp3", "new.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "old.mp3", "new.mp3", counters_);
 
   EXPECT_EQ(ReadFile("new.mp3"), audio_);
   EXPECT_EQ(ReadFile("old.mp3"), Id3v2(3, 0, 3000) + audio_ + Apev2(true) + Id3v1());
@@ -56,7 +56,7 @@ TEST_F(StripTagsTest, TaggedFileIsWrittenCutUnderTheNewNameAndCounted) {
 
 TEST_F(StripTagsTest, UntaggedFileIsCopiedByteForByteWithoutCounting) {
   WriteFile("old.mp3", audio_);
-  StripTags("old.mp3", "new.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "old.mp3", "new.mp3", counters_);
 
   EXPECT_EQ(ReadFile("new.mp3"), audio_);
   EXPECT_EQ(counters_.TagsDeleted, 0);
@@ -68,7 +68,7 @@ TEST_F(StripTagsTest, UntaggedFileIsCopiedByteForByteWithoutCounting) {
 TEST_F(StripTagsTest, ApeWithoutApetagCountsAndWritesTheContentUnchanged) {
   const std::string content = audio_ + "APE" + Filler(50);
   WriteFile("old.mp3", content);
-  StripTags("old.mp3", "new.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "old.mp3", "new.mp3", counters_);
   EXPECT_EQ(ReadFile("new.mp3"), content);
   EXPECT_EQ(counters_.TagsDeleted, 1);
 }
@@ -77,9 +77,9 @@ TEST_F(StripTagsTest, CounterAndIconFollowEachFileOfARun) {
   WriteFile("a.mp3", Id3v2(3, 0, 100) + audio_);
   WriteFile("b.mp3", audio_);
   WriteFile("c.mp3", audio_ + Id3v1());
-  StripTags("a.mp3", "A.mp3", counters_);
-  StripTags("b.mp3", "B.mp3", counters_);
-  StripTags("c.mp3", "C.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "a.mp3", "A.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "b.mp3", "B.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "c.mp3", "C.mp3", counters_);
 
   EXPECT_EQ(Images(), (std::vector<std::string>{"KREUZ_rt", "HAKEN_gr", "KREUZ_rt"}));
   EXPECT_EQ(headless::TextsWrittenTo(kTagsDeletedTextId),
@@ -91,7 +91,7 @@ TEST_F(StripTagsTest, CounterAndIconFollowEachFileOfARun) {
 
 TEST_F(StripTagsTest, NewNameEqualToOldNameRewritesTheFileToTheCutContent) {
   WriteFile("same.mp3", Id3v2(4, 0, 5000) + audio_ + Id3v1());
-  StripTags("same.mp3", "same.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "same.mp3", "same.mp3", counters_);
   EXPECT_EQ(ReadFile("same.mp3"), audio_);
   EXPECT_EQ(ListNames(), std::vector<std::string>{"same.mp3"});
   EXPECT_EQ(counters_.TagsDeleted, 1);
@@ -102,7 +102,7 @@ TEST_F(StripTagsTest, NewNameEqualToOldNameWithNothingToCutLeavesTheFileAlone) {
     WriteFile("same.mp3", content);
     std::error_code no_links;
     std::filesystem::create_hard_link("same.mp3", "witness", no_links);
-    StripTags("same.mp3", "same.mp3", counters_);
+    StripTags(testing_support::HereFolder(), "same.mp3", "same.mp3", counters_);
     EXPECT_EQ(ReadFile("same.mp3"), content);
     // Still the very same file: the link made before still shares it.
     if (!no_links) {
@@ -132,7 +132,7 @@ TEST_F(StripTagsTest, ExistingOtherFileUnderTheNewNameIsNeverReplaced) {
     std::filesystem::create_symlink("nowhere", "dangling.mp3", no_symlinks);
     if (!no_symlinks) targets.push_back("dangling.mp3");
 
-    for (const std::string& target : targets) StripTags("old.mp3", target, counters_);
+    for (const std::string& target : targets) StripTags(testing_support::HereFolder(), "old.mp3", target, counters_);
 
     EXPECT_EQ(ReadFile("taken.mp3"), "another song");
     EXPECT_TRUE(std::filesystem::is_directory("folder.mp3"));
@@ -154,7 +154,7 @@ TEST_F(StripTagsTest, ExistingOtherFileUnderTheNewNameIsNeverReplaced) {
 }
 
 TEST_F(StripTagsTest, VanishedSourceIsNotRecreatedAndNothingIsWritten) {
-  StripTags("gone.mp3", "new.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "gone.mp3", "new.mp3", counters_);
   EXPECT_TRUE(ListNames().empty());
   EXPECT_EQ(Images(), std::vector<std::string>{"HAKEN_gr"});
   EXPECT_EQ(counters_.TagsDeleted, 0);
@@ -171,10 +171,10 @@ TEST_F(StripTagsTest, NamesTheProgramMayNotWriteAreRefused) {
                                  std::string("../x.mp3"),
                                  std::string(""),
                                  too_long}) {
-    StripTags("old.mp3", bad, counters_);
+    StripTags(testing_support::HereFolder(), "old.mp3", bad, counters_);
   }
   // A bad source name is not even opened.
-  StripTags("o?d.mp3", "fine.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "o?d.mp3", "fine.mp3", counters_);
 
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"old.mp3", "sub"}));
   EXPECT_TRUE(std::filesystem::is_empty("sub"));
@@ -189,7 +189,7 @@ TEST_F(StripTagsTest, WindowsNamesReachTheFileSystemAndBack) {
   const std::string old_name = "M\xFCller.mp3";      // Müller
   const std::string new_name = "EN  M\xDCLLER.mp3";  // MÜLLER
   WriteFile(old_name, Id3v2(3, 0, 100) + audio_);
-  StripTags(old_name, new_name, counters_);
+  StripTags(testing_support::HereFolder(), old_name, new_name, counters_);
   EXPECT_EQ(ReadFile(new_name), audio_);
 }
 
@@ -200,7 +200,7 @@ TEST_F(StripTagsTest, FileLongerThanAScanPieceWithAFrameAcrossThePieceBoundary) 
   const std::string junk(kLeadingScanChunk - 1, '\0');
   const std::string body = Frames(kMpeg2, 2000, 208);  // about 400 KB
   WriteFile("big.mp3", block + junk + body + Apev2(true) + Id3v1());
-  StripTags("big.mp3", "cut.mp3", counters_);
+  StripTags(testing_support::HereFolder(), "big.mp3", "cut.mp3", counters_);
   EXPECT_EQ(ReadFile("cut.mp3"), body);
 }
 

@@ -41,13 +41,35 @@ bool CategoryCodeOf(const std::string& given, Text* code) {
   return false;
 }
 
-std::string GermanParseError(const CLI::ParseError& error) {
+// The parser's messages are English: each kind of error is said in German,
+// with the option it names where the parser tells it.
+std::string GermanParseError(const CLI::ParseError& error, const std::vector<std::string>& arguments) {
   const std::string what = error.what();
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr)
-    return "Unbekannte Option oder überzähliges Argument:" + what.substr(what.find(':') + 1);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    // "The following arguments were not expected: a b": the arguments as given.
+    const std::size_t colon = what.find(':');
+    return "Unbekannte Option oder überzähliges Argument:" + (colon == std::string::npos ? std::string() : what.substr(colon + 1));
+  }
+  // The option a message is about: the first of the arguments it names.
+  std::string option;
+  for (const std::string& argument : arguments) {
+    if (argument.size() > 1 && argument[0] == '-' && what.find(argument.substr(0, argument.find('='))) != std::string::npos) {
+      option = argument.substr(0, argument.find('='));
+      break;
+    }
+  }
+  const std::string which = option.empty() ? "Eine Option" : "Die Option " + option;
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
-    return "Einer Option fehlt ihr Wert, oder sie hat zu viele (" + what + ")";
-  return "Ungültiger Aufruf (" + what + ")";
+    return which + " hat zu viele oder zu wenige Werte (höchstens einer, bei --undo kein oder ein Journal)";
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
+      dynamic_cast<const CLI::ValidationError*>(&error) != nullptr)
+    return which + " hat einen ungültigen Wert";
+  if (dynamic_cast<const CLI::ExcludesError*>(&error) != nullptr)
+    return which + " ist mit einer anderen angegebenen Option nicht zugleich möglich";
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr ||
+      dynamic_cast<const CLI::RequiresError*>(&error) != nullptr)
+    return which + " fehlt oder braucht eine weitere Option";
+  return "Ungültiger Aufruf; Hilfe mit --help";
 }
 
 }  // namespace
@@ -60,7 +82,8 @@ CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
   CLI::App app{"mp3tidy-cli"};
   app.set_help_flag();  // the help is German and our own
   app.allow_windows_style_options(false);
-  bool help = false, version = false, no_mp = false, swap = false, copy = false, no_progress = false;
+  bool help = false, version = false, no_mp = false, swap = false, copy = false, no_progress = false, progress = false,
+       journals = false;
   std::string category, artist, suffix, delete_text, delete_count;
   std::vector<std::string> undo;
   app.add_flag("-h,--help,--hilfe", help);
@@ -78,6 +101,8 @@ CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
   app.add_flag("-r,--recursive,--rekursiv", options.Recursive);
   app.add_flag("--cross-filesystems", options.CrossFilesystems);
   app.add_flag("--no-progress", no_progress);
+  app.add_flag("--progress", progress);
+  app.add_flag("--journals,--journale", journals);
   app.add_option("--journal", options.Journal);
   CLI::Option* undo_option = app.add_option("--undo,--rueckgaengig", undo)->expected(0, 1);
   app.add_option("folders", options.Folders);
@@ -87,7 +112,7 @@ CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
     options.Action = CliAction::Usage;
-    options.Error = GermanParseError(error);
+    options.Error = GermanParseError(error, arguments);
     return options;
   }
   const auto refuse = [&](const std::string& message) {
@@ -120,12 +145,42 @@ CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
   options.Rename.TypeMP = no_mp ? 0 : 1;
   options.Rename.SwapArtistTitle = swap ? 1 : 0;
   options.Rename.DeleteTag = copy ? 1 : 0;
-  options.Progress = !no_progress;
+  if (progress && no_progress) return refuse("--progress und --no-progress schließen sich aus");
+  options.Progress = progress      ? CliOptions::ProgressChoice::Always
+                     : no_progress ? CliOptions::ProgressChoice::Never
+                                   : CliOptions::ProgressChoice::Auto;
+  // Options that shape a run mean nothing to undo or to the list of
+  // journals: given there, they are a mistake, not something to ignore.
+  const auto run_options = [&] {
+    std::vector<std::string> given;
+    if (!category.empty()) given.push_back("--category");
+    if (!artist.empty()) given.push_back("--artist");
+    if (!suffix.empty()) given.push_back("--suffix");
+    if (!delete_text.empty()) given.push_back("--delete");
+    if (!delete_count.empty()) given.push_back("--delete-count");
+    if (no_mp) given.push_back("--no-mp");
+    if (swap) given.push_back("--swap");
+    if (copy) given.push_back("--copy-without-tags");
+    if (options.Recursive) given.push_back("--recursive");
+    if (options.CrossFilesystems) given.push_back("--cross-filesystems");
+    std::string list;
+    for (const std::string& option : given) list += (list.empty() ? "" : ", ") + option;
+    return list;
+  };
+  if (journals) {
+    if (undo_option->count() > 0) return refuse("--journals und --undo schließen sich aus");
+    if (options.Apply || !options.Journal.empty() || !options.Folders.empty() || !run_options().empty())
+      return refuse("--journals nimmt keine weiteren Optionen");
+    options.Action = CliAction::Journals;
+    return options;
+  }
   if (undo_option->count() > 0) {
     options.Action = CliAction::Undo;
     if (!undo.empty()) options.UndoJournal = undo.front();
     if (!options.Folders.empty()) return refuse("--undo nimmt keine Ordner, nur ein Journal");
     if (!options.Journal.empty()) return refuse("--undo und --journal schließen sich aus");
+    if (const std::string given = run_options(); !given.empty())
+      return refuse("--undo nimmt keine Optionen eines Laufs (" + given + "): es nimmt das Journal zurück, wie es ist");
   }
   if (options.Journal.size() > 0 && !options.Apply) return refuse("--journal gilt nur mit --apply");
   if (options.Folders.empty()) options.Folders.push_back(".");
@@ -155,10 +210,14 @@ std::string CliHelpText() {
          "      --apply              die Änderungen ausführen (mit Journal)\n"
          "      --journal DATEI      das Journal in DATEI schreiben\n"
          "      --undo [JOURNAL]     ein Journal rückgängig machen (ohne Angabe: das\n"
-         "                           letzte); ohne --apply nur zeigen, was geschähe\n"
+         "                           letzte noch nicht zurückgenommene); ohne --apply\n"
+         "                           nur zeigen, was geschähe\n"
+         "      --journals           die Journale zeigen: Datum, Ordner, Änderungen,\n"
+         "                           ob zurückgenommen\n"
          "  -r, --recursive          auch alle Unterordner, jeden für sich\n"
          "      --cross-filesystems  dabei auch in andere Dateisysteme wechseln\n"
          "      --json               eine JSON-Zeile je Datei\n"
+         "      --progress           den Fortschritt immer zeigen (auf der Fehlerausgabe)\n"
          "      --no-progress        keinen Fortschrittsbalken zeigen\n"
          "  -h, --help               diese Hilfe\n"
          "  -V, --version            die Version\n"

@@ -9,7 +9,7 @@
 
 namespace mp3tidy {
 
-enum class CliAction { Plan, Undo, Help, Version, Usage };
+enum class CliAction { Plan, Undo, Journals, Help, Version, Usage };
 
 struct CliOptions {
   CliAction Action = CliAction::Plan;
@@ -19,7 +19,10 @@ struct CliOptions {
   bool Json = false;
   bool Recursive = false;
   bool CrossFilesystems = false;
-  bool Progress = true;     // on a terminal only
+  // The progress line: by default where it can be seen cleanly (standard
+  // output and standard error both a terminal); --progress and
+  // --no-progress decide otherwise.
+  enum class ProgressChoice { Auto, Always, Never } Progress = ProgressChoice::Auto;
   std::string Journal;      // --journal FILE
   std::string UndoJournal;  // --undo JOURNAL ("" = the last one)
   std::string Error;        // for Usage: the German message

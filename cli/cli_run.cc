@@ -4,127 +4,48 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <set>
 
 #include "cli/cli_options.h"
+#include "cli/console.h"
+#include "cli/undo.h"
 #include "cli/journal.h"
 #include "cli/renamer.h"
 #include "cli/report.h"
+#include "plan/failure_text.h"
 #include "plan/plan.h"
 #include "platform/cli_files.h"
 #include "platform/encoding.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
+#include "platform/folder.h"
 #include "platform/start.h"
 #include "tags/tag_free_copy.h"
 
 namespace mp3tidy {
 namespace {
 
-constexpr int kOut = 1;
-constexpr int kErr = 2;
-// Output is handed to the system in pieces of this size at least, or at
-// each folder's end.
-constexpr std::size_t kOutputPiece = 64 * 1024;
 // How far the planning of an applied run may run ahead of its renames:
 // enough folders and changes to keep the renamer and the journal's disk
 // busy, few enough that memory does not grow with the collection.
 constexpr std::size_t kFoldersAhead = 16;
 constexpr std::size_t kChangesAhead = 4096;
+// After a failed rename, the rest of its folder is handed this many
+// changes at first, twice as many after each window that went through.
+constexpr std::size_t kLargestWindow = 256;
 
-// Messages name folders and files, which may hold control characters.
 // A change that was not made: refused by the system, or not made for want
 // of a journal record on the disk.
-void MarkFailed(ReportLine* line, const char* detail) {
+void MarkFailed(ReportLine* line, const platform::Status& failure) {
   line->Action = "failed";
   line->Reason = "failed";
-  line->Detail = detail;
+  line->Detail = Reason(failure) + "; die Datei bleibt, wie sie war";
 }
 void MarkNoJournal(ReportLine* line) {
   line->Action = "failed";
   line->Reason = "no-journal";
   line->Detail = "kein Journal";
 }
-
-void Error(const std::string& message) { platform::WriteText(kErr, "mp3tidy-cli: " + ShownText(message) + "\n"); }
-
-// Standard output, gathered into large writes.
-class Output {
- public:
-  ~Output() { Flush(); }
-  void Add(const std::string& text) {
-    buffer_ += text;
-    Written();
-  }
-  // Appending straight into the buffer, then Written().
-  std::string* Buffer() { return &buffer_; }
-  void Written() {
-    if (buffer_.size() >= kOutputPiece) Flush();
-  }
-  void Flush() {
-    if (buffer_.empty()) return;
-    platform::WriteText(kOut, buffer_);
-    buffer_.clear();
-  }
-
- private:
-  std::string buffer_;
-};
-
-// Files, bytes and time left on standard error, when it is a terminal.
-class Progress {
- public:
-  explicit Progress(bool shown) : shown_(shown) {}
-  ~Progress() { Clear(); }
-  void StartFolder(std::size_t files) {
-    folder_files_ = files;
-    folder_done_ = 0;
-    folder_start_ = platform::MonotonicSeconds();
-    ++folders_;
-  }
-  void Step(std::int64_t bytes) {
-    ++folder_done_;
-    ++files_;
-    bytes_ += bytes;
-    if (!shown_) return;
-    const double now = platform::MonotonicSeconds();
-    if (now - last_ < 0.1) return;
-    last_ = now;
-    constexpr int kBar = 24;
-    const double part = folder_files_ == 0 ? 1.0 : static_cast<double>(folder_done_) / folder_files_;
-    const int filled = static_cast<int>(part * kBar);
-    const double spent = now - folder_start_;
-    const double left = part > 0 ? spent / part - spent : 0;
-    char line[200];
-    // The bar and the time left are the current folder's; the files and
-    // bytes count the whole run.
-    std::snprintf(line,
-                  sizeof line,
-                  "\r[%s%s] %zu/%zu, noch %d:%02d; bisher %zu Dateien in %zu Ordnern, %.1f MB  ",
-                  std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                  std::string(static_cast<std::size_t>(kBar - filled), '.').c_str(),
-                  folder_done_,
-                  folder_files_,
-                  static_cast<int>(left) / 60,
-                  static_cast<int>(left) % 60,
-                  files_,
-                  folders_,
-                  static_cast<double>(bytes_) / 1e6);
-    platform::WriteText(kErr, line);
-    drawn_ = true;
-  }
-  void Clear() {
-    if (drawn_) platform::WriteText(kErr, "\r\033[K");
-    drawn_ = false;
-  }
-  std::size_t Folders() const { return folders_; }
-
- private:
-  bool shown_;
-  bool drawn_ = false;
-  double last_ = 0;
-  double folder_start_ = 0;
-  std::size_t folder_files_ = 0, folder_done_ = 0, files_ = 0, folders_ = 0;
-  std::int64_t bytes_ = 0;
-};
 
 struct Counts {
   std::size_t Renamed = 0, Copied = 0, Refused = 0, Failed = 0, Unchanged = 0;
@@ -142,133 +63,239 @@ std::string Summary(const Counts& counts, bool dry_run, bool copies, std::size_t
   return text + "\n";
 }
 
+// The "*.mp3" files below the given folders, for the progress line's
+// total: a walk like the run's own, without planning.
+std::size_t CountFiles(const platform::Folder& folder, bool recursive, bool cross, std::uint64_t volume, int depth) {
+  std::size_t count = 0;
+  std::vector<std::string> subfolders;
+  platform::ScanFolderEntries(folder, [&](const std::string&, platform::EntryKind kind, const std::string& native) {
+    if (kind == platform::EntryKind::Listed) ++count;
+    if (recursive && kind == platform::EntryKind::Folder) subfolders.push_back(native);
+  });
+  if (depth > 200) return count;
+  for (const std::string& name : subfolders) {
+    platform::Folder child;
+    if (!child.OpenChild(folder, name).Ok() || (child.Volume() != volume && !cross)) continue;
+    count += CountFiles(child, recursive, cross, volume, depth + 1);
+  }
+  return count;
+}
+
 class PlanRun {
  public:
-  explicit PlanRun(const CliOptions& options)
-      : options_(options), progress_(options.Progress && platform::IsTerminal(kErr)) {}
+  explicit PlanRun(const CliOptions& options) : options_(options), progress_(ShowProgress(options)) {}
 
   int Run() {
-    const std::string start = platform::CurrentFolderPath();
-    // The journal is made at the first change, in whatever folder that is:
-    // a path given relative to where the program started is made absolute.
+    // A journal named relative to where the program started.
     journal_path_ = options_.Journal;
     if (!journal_path_.empty() && !platform::IsAbsolutePath(journal_path_))
-      journal_path_ = platform::JoinPath(start, journal_path_);
-    // Every folder is checked before anything is done.
+      journal_path_ = platform::JoinPath(platform::CurrentFolderPath(), journal_path_);
+    // Every folder and the journal are checked before anything is done.
     for (const std::string& folder : options_.Folders) {
       if (platform::KindOfPath(folder) != platform::PathKind::Folder) {
         Error("Ordner nicht gefunden: " + folder);
         return kCliExitUsage;
       }
     }
-    for (const std::string& folder : options_.Folders) {
-      if (!platform::EnterFolder(start) || !platform::EnterFolder(folder)) {
-        Error("Ordner nicht zu öffnen: " + folder);
+    if (!journal_path_.empty() && platform::KindOfPath(journal_path_) != platform::PathKind::Missing) {
+      Error("Das Journal gibt es schon, es wird nicht überschrieben: " + options_.Journal);
+      return kCliExitUsage;
+    }
+    if (options_.Apply && journal_path_.empty()) {
+      // The state folder is checked first: a folder that others can write
+      // into could hold journals that are not the user's.
+      if (const int refused = CheckStateFolder(); refused != 0) return refused;
+    }
+    std::vector<platform::Folder> roots(options_.Folders.size());
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      const platform::Status opened = roots[i].Open(options_.Folders[i]);
+      if (!opened.Ok()) {
+        Error("Ordner nicht zu öffnen: " + options_.Folders[i] + " (" + Reason(opened) + ")");
         trouble_ = true;
-        continue;
       }
-      const std::string absolute = platform::CurrentFolderPath();
+    }
+    if (progress_.Shown()) {
+      std::size_t total = 0;
+      for (const platform::Folder& root : roots)
+        if (root.IsOpen()) total += CountFiles(root, options_.Recursive, options_.CrossFilesystems, root.Volume(), 0);
+      progress_.SetTotal(total);
+    }
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      if (!roots[i].IsOpen()) continue;
       if (options_.Recursive)
-        Walk(folder, absolute);
+        Walk(options_.Folders[i], std::move(roots[i]));
       else
-        DoFolder(folder, absolute);
+        DoFolder(options_.Folders[i], roots[i]);
     }
     Drain();
-    platform::EnterFolder(start);
     progress_.Clear();
     out_.Flush();
     const std::string summary = Summary(counts_, !options_.Apply, options_.Rename.DeleteTag == 1, progress_.Folders());
-    if (options_.Json)
-      platform::WriteText(kErr, summary);
-    else
-      platform::WriteText(kOut, summary);
-    if (journal_) {
-      journal_->Sync();
-      if (!journal_->Ok()) {
-        Error("Das Journal konnte nicht vollständig geschrieben werden: " + journal_->Path());
-        trouble_ = true;
-      }
-      platform::WriteText(kErr, "Journal: " + ShownText(journal_->Path()) + "\n");
-    }
-    if (journal_failed_) return kCliExitSomeRefused;
+    Write(options_.Json ? kErr : kOut, summary);
+    if (journal_) FinishJournal();
+    if (journal_failed_ || OutputLost()) return kCliExitSomeRefused;
     return trouble_ || counts_.Refused > 0 || counts_.Failed > 0 ? kCliExitSomeRefused : kCliExitDone;
   }
 
  private:
+  // Opens the state folder for the journal; a folder that is not the
+  // user's own is a refusal of the whole run.
+  int CheckStateFolder() {
+    const platform::Status opened = platform::OpenStateFolder(true, &state_);
+    if (opened.Kind == platform::ErrorKind::NotOwn) {
+      Error("Der Ordner der Journale ist nicht sicher (ein Link, nicht Ihrer, oder für andere beschreibbar); "
+            "es wird nichts geändert: " + state_.Path());
+      return kCliExitUsage;
+    }
+    return 0;
+  }
+
+  void FinishJournal() {
+    renamer_.reset();
+    journal_->RunEnded(static_cast<std::int64_t>(counts_.Renamed + counts_.Copied),
+                       static_cast<std::int64_t>(progress_.Folders()));
+    journal_->Sync();
+    if (!journal_->Ok()) {
+      Error("Das Journal konnte nicht vollständig geschrieben werden: " + journal_->Path() + " (" +
+            Reason(journal_->Failure()) + ")");
+      trouble_ = true;
+    }
+    if (counts_.Renamed + counts_.Copied == 0 && counts_.Failed == 0 && journal_in_state_folder_ && journal_->Ok()) {
+      // Nothing changed: the journal would only stand in the way of the one
+      // that --undo is to find.
+      journal_.reset();
+      platform::Folder folder;
+      if (platform::OpenStateFolder(false, &folder).Ok()) {
+        platform::FileStamp stamp = platform::StampOfFile(folder, platform::Utf8ToCp1252(journal_name_));
+        if (stamp.Found) platform::RemovePlainFile(folder, platform::Utf8ToCp1252(journal_name_), stamp);
+      }
+      return;
+    }
+    Write(kErr, "Journal: " + ShownText(journal_->Path()) + "\n");
+  }
+
   // Each folder on its own, parents before their subfolders, subfolders in
   // byte order; no links followed, and no other file system entered unless
-  // asked.
-  void Walk(const std::string& shown, const std::string& absolute) {
-    std::uint64_t volume = 0;
-    if (!platform::FolderVolume(absolute, &volume)) return;
-    struct Pending {
-      std::string Shown, Absolute;
+  // asked. Each folder is opened through its parent, never by a path.
+  void Walk(const std::string& shown, platform::Folder root) {
+    struct Frame {
+      std::string Shown;
+      platform::Folder Folder;
+      std::vector<std::string> Subfolders;
+      std::size_t Next = 0;
     };
-    std::vector<Pending> stack{{shown, absolute}};
+    const std::uint64_t volume = root.Volume();
+    std::vector<Frame> stack;
+    stack.push_back({shown, std::move(root), {}, 0});
+    stack.back().Subfolders = DoFolder(stack.back().Shown, stack.back().Folder);
     while (!stack.empty()) {
-      const Pending folder = stack.back();
-      stack.pop_back();
-      if (!platform::EnterFolder(folder.Absolute)) {
-        Error("Ordner nicht zu öffnen: " + folder.Shown);
-        trouble_ = true;
+      Frame& frame = stack.back();
+      if (frame.Next == frame.Subfolders.size()) {
+        stack.pop_back();
         continue;
       }
-      // The folder's own scan names its subfolders.
-      const std::vector<std::string> subfolders = DoFolder(folder.Shown, folder.Absolute);
-      for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {
-        const std::string path = platform::JoinPath(folder.Absolute, *it);
-        std::uint64_t its_volume = 0;
-        if (!platform::FolderVolume(path, &its_volume)) continue;
-        if (its_volume != volume && !options_.CrossFilesystems) continue;
-        stack.push_back({platform::JoinPath(folder.Shown, *it), path});
+      const std::string& name = frame.Subfolders[frame.Next++];
+      const std::string child_shown = platform::JoinPath(frame.Shown, name);
+      platform::Folder child;
+      const platform::Status opened = child.OpenChild(frame.Folder, name);
+      if (!opened.Ok()) {
+        if (opened.Kind != platform::ErrorKind::NotFound) {
+          Error("Ordner nicht zu öffnen: " + child_shown + " (" + Reason(opened) + ")");
+          trouble_ = true;
+        }
+        continue;
       }
+      if (child.Volume() != volume && !options_.CrossFilesystems) continue;
+      Frame next{child_shown, std::move(child), {}, 0};
+      next.Subfolders = DoFolder(next.Shown, next.Folder);
+      stack.push_back(std::move(next));
     }
   }
 
   bool OpenJournal() {
     if (journal_) return journal_->Ok();
     journal_ = std::make_unique<JournalWriter>();
-    std::string path = journal_path_;
-    if (path.empty()) {
-      const std::string state = platform::StateFolder();
-      if (!state.empty()) path = NewJournalPath(state);
+    platform::Status created;
+    std::string shown_path = journal_path_;
+    if (!journal_path_.empty()) {
+      created = journal_->Create(journal_path_);
+    } else if (state_.IsOpen()) {
+      journal_name_ = NewJournalName();
+      shown_path = platform::JoinPath(state_.Path(), journal_name_);
+      created = journal_->Create(state_, journal_name_, shown_path);
+      journal_in_state_folder_ = true;
+    } else {
+      created = platform::Failure(platform::ErrorKind::NotFound);
     }
-    if (path.empty() || !journal_->Create(path)) {
-      Error("Das Journal kann nicht angelegt werden" + (path.empty() ? std::string() : ": " + path) +
-            "; es wird nichts geändert");
+    if (!created.Ok()) {
+      Error("Das Journal kann nicht angelegt werden" + (shown_path.empty() ? std::string() : ": " + shown_path) +
+            " (" + Reason(created) + "); es wird nichts geändert");
       journal_failed_ = true;
       return false;
     }
     return true;
   }
 
-  // Plans and, with --apply, makes the changes of the current folder;
-  // returns its subfolders.
-  std::vector<std::string> DoFolder(const std::string& shown, const std::string& absolute) {
-    if (options_.Apply && options_.Rename.DeleteTag != 1) return QueueFolder(shown, absolute);
+  // Reports and, with --apply, removes the temporary files that killed
+  // runs left in the folder.
+  void CleanLeftovers(const std::string& shown, const platform::Folder& folder, const FolderPlan& plan) {
+    for (const std::string& name : plan.Leftovers()) {
+      if (!platform::IsLeftoverOfEndedRun(name)) continue;
+      const std::string path = platform::JoinPath(shown, name);
+      if (!options_.Apply) {
+        Error("Rest eines abgebrochenen Laufs (wird mit --apply entfernt): " + path);
+      } else if (const platform::Status removed = platform::RemoveLeftover(folder, name); removed.Ok()) {
+        Error("Rest eines abgebrochenen Laufs entfernt: " + path);
+      } else {
+        Error("Rest eines abgebrochenen Laufs nicht zu entfernen: " + path + " (" + Reason(removed) + ")");
+      }
+    }
+  }
+
+  // Plans a folder's scan; false when it cannot be listed (reported).
+  bool StartPlan(const std::string& shown, platform::Folder& folder, FolderPlan* plan) {
+    const platform::Status scanned = plan->Start(folder);
+    if (!scanned.Ok()) {
+      Error("Ordner nicht lesbar: " + shown + " (" + Reason(scanned) + ")");
+      trouble_ = true;
+      return false;
+    }
+    CleanLeftovers(shown, folder, *plan);
+    return true;
+  }
+
+  // Plans and, with --apply, makes the changes of a folder; returns its
+  // subfolders. A folder met before (named twice, or below another one
+  // named) is done once.
+  std::vector<std::string> DoFolder(const std::string& shown, platform::Folder& folder) {
+    if (!done_folders_.insert(folder.Identity()).second) return {};
+    if (options_.Apply && options_.Rename.DeleteTag != 1) return QueueFolder(shown, folder);
     // One plan serves every folder: its tables and the name chain's working
     // space keep their room from one folder to the next.
-    if (!plan_) plan_ = std::make_unique<FolderPlan>(options_.Rename);
+    if (!plan_) plan_ = std::make_unique<FolderPlan>(options_.Rename, kNoCapacity);
     FolderPlan& plan = *plan_;
-    plan.Start();
-    progress_.StartFolder(plan.FileList().size());
+    progress_.StartFolder();
+    if (!StartPlan(shown, folder, &plan)) return {};
     const std::string json_folder = options_.Json ? JsonFolder(shown) : std::string();
     table_.Clear();
+    std::int64_t journal_folder = 0;
     while (plan.HasNext()) {
       TaggedSource source;
       plan.Next(&change_, options_.Apply ? &source : nullptr);
       DescribeChange(change_, &line_);
       if (options_.Apply && change_.Action != PlanAction::Unchanged && change_.Action != PlanAction::Refused) {
-        if (!journal_failed_ && OpenJournal()) journal_->BeginFolder(absolute);
-        const CopyResult result =
-            journal_failed_ || !journal_->Ok() ? CopyResult::NoJournal : ApplyCopy(change_, &source);
+        if (!journal_failed_ && OpenJournal() && journal_folder == 0) journal_folder = journal_->FolderNumber(folder);
+        platform::Status failure;
+        const CopyResult result = journal_failed_ || !journal_->Ok()
+                                      ? CopyResult::NoJournal
+                                      : ApplyCopy(change_, folder, journal_folder, &source, &failure);
         if (result == CopyResult::NoJournal) {
           // Without a record on the disk no change is made.
           journal_failed_ = true;
           MarkNoJournal(&line_);
         } else if (result == CopyResult::Failed) {
           plan.Failed(change_);
-          MarkFailed(&line_, "vom System verweigert oder Schreibfehler; die Datei bleibt, wie sie war");
+          MarkFailed(&line_, failure);
         }
       }
       if (source.Opened) CloseTaggedSource(&source);
@@ -291,26 +318,40 @@ class PlanRun {
     }
   }
 
-  // Applied renames (see cli/renamer.h): plans the current folder, announces
-  // its renames in the journal and hands them to the renamer; reports the
+  // Applied renames (see cli/renamer.h): plans a folder, announces its
+  // renames in the journal and hands them to the renamer; reports the
   // folders whose renames are done, in the order they were planned; returns
   // the folder's subfolders.
-  std::vector<std::string> QueueFolder(const std::string& shown, const std::string& absolute) {
+  std::vector<std::string> QueueFolder(const std::string& shown, const platform::Folder& folder) {
     std::unique_ptr<FolderJob> job;
     if (spare_jobs_.empty()) {
       job = std::make_unique<FolderJob>();
-      job->Plan = std::make_unique<FolderPlan>(options_.Rename);
+      job->Plan = std::make_unique<FolderPlan>(options_.Rename, kNoCapacity);
     } else {
       job = std::move(spare_jobs_.back());
       spare_jobs_.pop_back();
     }
     job->Shown = shown;
-    job->Absolute = absolute;
     job->JsonFolder = options_.Json ? JsonFolder(shown) : std::string();
-    job->Count = 0;
+    job->Count = job->Announced = job->First = 0;
+    job->Window = 0;
+    job->JournalFolder = 0;
     job->Finished = false;
-    job->Plan->Start();
-    std::vector<std::string> subfolders = job->Plan->Subfolders();
+    std::vector<std::string> subfolders;
+    const platform::Status held = job->Folder.Duplicate(folder);
+    if (!held.Ok()) {
+      Error("Ordner nicht zu öffnen: " + shown + " (" + Reason(held) + ")");
+      trouble_ = true;
+      spare_jobs_.push_back(std::move(job));
+      return subfolders;
+    }
+    if (!StartPlan(shown, job->Folder, job->Plan.get())) {
+      progress_.StartFolder();
+      job->Folder.Close();
+      spare_jobs_.push_back(std::move(job));
+      return subfolders;
+    }
+    subfolders = job->Plan->Subfolders();
     PlanRest(job.get());
     jobs_.push_back(std::move(job));
     while ((jobs_.size() > kFoldersAhead || ChangesAhead() > kChangesAhead) && handed_ > 0) {
@@ -328,64 +369,93 @@ class PlanRun {
     return changes;
   }
 
-  // Plans the files of the job's folder from the first not planned yet
-  // (the current folder), announces their renames and hands them on.
+  // Plans the files of the job's folder from the first not planned yet,
+  // announces their renames and hands them on: all of them, or after a
+  // failure a window of them. A change planned again as it was planned
+  // before keeps its record; one planned otherwise gets a new one, and the
+  // old record is marked as not made.
   void PlanRest(FolderJob* job) {
     FolderPlan& plan = *job->Plan;
-    job->First = job->Count;
-    bool any = false;
-    while (plan.HasNext()) {
-      if (job->Changes.size() == job->Count) job->Changes.emplace_back();
-      QueuedChange& queued = job->Changes[job->Count++];
-      plan.Next(&queued.Change);
-      queued.Number = 0;
-      queued.Result = QueuedChange::Outcome::Planned;
-      if (queued.Change.Action == PlanAction::Rename) {
-        // The identity goes into the record before the rename, which keeps it.
-        queued.Stamp = platform::StampOfFile(queued.Change.OldName);
+    for (;;) {
+      job->First = job->Count;
+      bool any = false, announced = false;
+      const std::size_t limit = job->Window == 0 ? static_cast<std::size_t>(-1) : job->Window;
+      if (!journal_failed_ && plan.HasNext() && OpenJournal()) {
+        journal_->Hold();
+        if (job->JournalFolder == 0) job->JournalFolder = journal_->FolderNumber(job->Folder);
+      }
+      while (plan.HasNext() && job->Count - job->First < limit) {
+        const std::size_t index = job->Count++;
+        if (job->Changes.size() < job->Count) job->Changes.emplace_back();
+        QueuedChange& queued = job->Changes[index];
+        const bool before = index < job->Announced;
+        const std::int64_t old_number = before ? queued.Number : 0;
+        const Text old_new_name = before ? queued.Change.NewName : Text();
+        const bool was_rename = before && queued.Change.Action == PlanAction::Rename;
+        plan.Next(&queued.Change);
+        queued.Result = QueuedChange::Outcome::Planned;
+        queued.Failure = platform::Success();
+        if (queued.Change.Action != PlanAction::Rename) {
+          if (old_number != 0 && journal_) journal_->ChangeFailed(old_number);
+          queued.Number = 0;
+          continue;
+        }
         any = true;
+        if (was_rename && old_number != 0 && old_new_name == queued.Change.NewName) continue;  // as recorded
+        if (old_number != 0 && journal_) journal_->ChangeFailed(old_number);
+        // The identity goes into the record before the rename, which keeps it.
+        queued.Stamp = platform::StampOfFile(job->Folder,
+                                             queued.Change.OldName,
+                                             job->Folder.StableFileNumbers() ? platform::StampDepth::Identity
+                                                                             : platform::StampDepth::Sample);
+        queued.Number = 0;
+        if (!journal_failed_ && journal_ && queued.Stamp.Found) {
+          queued.Number =
+              journal_->WillRename(job->JournalFolder, queued.Change.OldName, queued.Change.NewName, queued.Stamp);
+          announced = true;
+        }
       }
-    }
-    if (!any) {
-      job->Finished = true;
+      job->Announced = std::max(job->Announced, job->Count);
+      if (journal_) {
+        journal_->Release();
+        if (!journal_->Ok()) journal_failed_ = true;
+      }
+      if (!any) {
+        if (plan.HasNext()) continue;  // a window with nothing to rename: the next
+        job->Finished = true;
+        return;
+      }
+      if (journal_failed_) {
+        // Without a record no change is made.
+        SettleAll(job, QueuedChange::Outcome::NoJournal);
+        return;
+      }
+      if (!renamer_) {
+        renamer_ = std::make_unique<Renamer>(journal_.get());
+        journal_->SyncInBackground();
+      }
+      // Records written before, and taken again, are on the disk already.
+      job->JournalMark = announced ? journal_->Mark() : 0;
+      ++handed_;
+      renamer_->Hand(job);
       return;
     }
-    if (!journal_failed_ && OpenJournal()) {
-      journal_->Hold();
-      journal_->BeginFolder(job->Absolute);
-      for (std::size_t i = job->First; i < job->Count; ++i) {
-        QueuedChange& queued = job->Changes[i];
-        if (queued.Change.Action == PlanAction::Rename && queued.Stamp.Found)
-          queued.Number = journal_->WillRename(queued.Change.OldName, queued.Change.NewName, queued.Stamp);
-      }
-      journal_->Release();
-      journal_failed_ = !journal_->Ok();
-    }
-    if (journal_failed_) {
-      // Without a record no change is made.
-      SettleAll(job, QueuedChange::Outcome::NoJournal);
-      return;
-    }
-    if (!renamer_) {
-      renamer_ = std::make_unique<Renamer>(journal_.get());
-      if (renamer_->InBackground()) journal_->SyncInBackground();
-    }
-    job->JournalMark = journal_->Mark();
-    ++handed_;
-    renamer_->Hand(job);
   }
 
   // The renames from job->First on end as result.
-  static void SettleAll(FolderJob* job, QueuedChange::Outcome result) {
-    for (std::size_t i = job->First; i < job->Count; ++i)
-      if (job->Changes[i].Change.Action == PlanAction::Rename) job->Changes[i].Result = result;
+  static void SettleAll(FolderJob* job, QueuedChange::Outcome result, const platform::Status& failure = {}) {
+    for (std::size_t i = job->First; i < job->Count; ++i) {
+      if (job->Changes[i].Change.Action != PlanAction::Rename) continue;
+      job->Changes[i].Result = result;
+      job->Changes[i].Failure = failure;
+    }
     job->Finished = true;
   }
 
   // Takes the renamer's answer for a job. When a rename failed, the changes
-  // planned after it, which assumed it, are taken back (and marked failed
-  // in the journal, being not made) and planned again, so that every file
-  // meets the folder as the window's commit pass would leave it.
+  // planned after it, which assumed it, are taken back and planned again,
+  // so that every file meets the folder as the window's commit pass would
+  // leave it.
   void Settle(FolderJob* job) {
     --handed_;
     if (job->NoJournal) {
@@ -393,26 +463,65 @@ class PlanRun {
       SettleAll(job, QueuedChange::Outcome::NoJournal);
       return;
     }
+    if (!job->FolderLost.Ok()) {
+      // Nothing was renamed; the rest of the folder is not planned.
+      Error("Ordner inzwischen verschoben oder ersetzt, nichts darin umbenannt: " + job->Shown);
+      for (std::size_t i = job->First; i < job->Count; ++i)
+        if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
+      SettleAll(job, QueuedChange::Outcome::Failed, job->FolderLost);
+      while (job->Plan->HasNext()) {
+        if (job->Changes.size() == job->Count) job->Changes.emplace_back();
+        QueuedChange& queued = job->Changes[job->Count++];
+        job->Plan->Next(&queued.Change);
+        queued.Result = queued.Change.Action == PlanAction::Rename ? QueuedChange::Outcome::Failed
+                                                                   : QueuedChange::Outcome::Planned;
+        queued.Failure = job->FolderLost;
+        if (job->Count <= job->Announced && queued.Number != 0) journal_->ChangeFailed(queued.Number);
+        queued.Number = 0;
+      }
+      for (std::size_t i = job->Count; i < job->Announced; ++i)
+        if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
+      job->Announced = job->Count;
+      return;
+    }
     const std::size_t failed = job->FailedAt;
     for (std::size_t i = job->First; i < failed; ++i)
       if (job->Changes[i].Change.Action == PlanAction::Rename) job->Changes[i].Result = QueuedChange::Outcome::Made;
+    FolderPlan& plan = *job->Plan;
     if (failed >= job->Count) {
-      job->Finished = true;
+      // A window that went through: the next one is larger.
+      if (job->Window != 0) job->Window = std::min(job->Window * 2, kLargestWindow);
+      if (plan.HasNext()) {
+        PlanRest(job);
+      } else {
+        job->Finished = true;
+        RetireAnnounced(job);
+      }
       return;
     }
-    FolderPlan& plan = *job->Plan;
     QueuedChange& refused = job->Changes[failed];
     if (refused.Number != 0) journal_->ChangeFailed(refused.Number);
-    for (std::size_t j = job->Count - 1; j > failed; --j) {
-      plan.Rewind(job->Changes[j].Change);
-      if (job->Changes[j].Number != 0) journal_->ChangeFailed(job->Changes[j].Number);
-    }
+    refused.Number = 0;
+    for (std::size_t j = job->Count - 1; j > failed; --j) plan.Rewind(job->Changes[j].Change);
     plan.Failed(refused.Change);
     refused.Result = QueuedChange::Outcome::Failed;
+    refused.Failure = job->Failure;
     job->Count = failed + 1;
-    // The identities of the files planned again are taken in their folder.
-    platform::EnterFolder(job->Absolute);
-    PlanRest(job);
+    job->Window = 1;
+    if (plan.HasNext()) {
+      PlanRest(job);
+    } else {
+      job->Finished = true;
+      RetireAnnounced(job);
+    }
+  }
+
+  // Records of changes planned once and never planned again (none, as
+  // every file is planned to the end; kept for safety).
+  void RetireAnnounced(FolderJob* job) {
+    for (std::size_t i = job->Count; i < job->Announced; ++i)
+      if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
+    job->Announced = job->Count;
   }
 
   // Reports the finished folders at the front, in the order planned.
@@ -420,18 +529,19 @@ class PlanRun {
     while (!jobs_.empty() && jobs_.front()->Finished) {
       std::unique_ptr<FolderJob> job = std::move(jobs_.front());
       jobs_.pop_front();
-      progress_.StartFolder(job->Count);
+      progress_.StartFolder();
       table_.Clear();
       for (std::size_t i = 0; i < job->Count; ++i) {
         const QueuedChange& queued = job->Changes[i];
         DescribeChange(queued.Change, &line_);
         if (queued.Result == QueuedChange::Outcome::Failed)
-          MarkFailed(&line_, "vom System verweigert; die Datei bleibt, wie sie war");
+          MarkFailed(&line_, queued.Failure);
         else if (queued.Result == QueuedChange::Outcome::NoJournal)
           MarkNoJournal(&line_);
         Emit(queued.Change, job->JsonFolder);
       }
       EndFolder(job->Shown);
+      job->Folder.Close();
       spare_jobs_.push_back(std::move(job));
     }
   }
@@ -459,21 +569,42 @@ class PlanRun {
 
   enum class CopyResult { Written, Failed, NoJournal };
 
-  // Writes one planned copy, recorded first in the journal.
-  CopyResult ApplyCopy(const PlannedChange& change, TaggedSource* source) {
-    // The new name is the source itself: the file is rewritten in place.
-    const platform::FileStamp target = platform::StampOfFile(change.NewName);
-    const bool in_place = target.Found && target.Identity == platform::StampOfFile(change.OldName).Identity;
+  // Writes one planned copy, recorded first in the journal as what the plan
+  // found it to be: a new file beside its source, or the source itself
+  // rewritten (also where the new name is another spelling of the old one
+  // on a file system that ignores case).
+  CopyResult ApplyCopy(const PlannedChange& change,
+                       const platform::Folder& folder,
+                       std::int64_t journal_folder,
+                       TaggedSource* source,
+                       platform::Status* failure) {
+    // The source's stamp lets undo prove that it still stands before the
+    // copy goes again.
     const std::int64_t number =
-        in_place ? journal_->WillRewrite(change.OldName) : journal_->WillCopy(change.OldName, change.NewName);
+        change.InPlace
+            ? journal_->WillRewrite(journal_folder, change.OldName)
+            : journal_->WillCopy(journal_folder,
+                                 change.OldName,
+                                 change.NewName,
+                                 platform::StampOfFile(folder,
+                                                       change.OldName,
+                                                       folder.StableFileNumbers() ? platform::StampDepth::Identity
+                                                                                  : platform::StampDepth::Sample));
     // The record is on the disk before the copy can be; the last copy's
     // result goes there with the next record or at the end of the run.
     if (!journal_->WaitOnDisk(journal_->Mark())) return CopyResult::NoJournal;
-    if (WriteTagFreeCopy(*source, change.NewName) == CopyOutcome::Written) {
-      if (!in_place) journal_->Copied(number, platform::StampOfFile(change.NewName));
+    CopyDetails details;
+    details.InPlace = change.InPlace;
+    if (WriteTagFreeCopy(*source, change.NewName, &details) == CopyOutcome::Written) {
+      if (!change.InPlace) {
+        platform::FileStamp stamp = platform::StampOfFile(folder, change.NewName);
+        stamp.Fingerprint = details.Fingerprint;
+        journal_->Copied(number, stamp);
+      }
       return CopyResult::Written;
     }
     journal_->ChangeFailed(number);
+    *failure = details.Failure.Ok() ? platform::Failure(platform::ErrorKind::Changed) : details.Failure;
     return CopyResult::Failed;
   }
 
@@ -494,7 +625,11 @@ class PlanRun {
   TextTable table_;
   Progress progress_;
   Counts counts_;
+  platform::Folder state_;
+  std::set<std::string> done_folders_;
   std::unique_ptr<JournalWriter> journal_;
+  std::string journal_name_;
+  bool journal_in_state_folder_ = false;
   std::unique_ptr<FolderPlan> plan_;
   // Applied renames: the folders planned and not reported yet, in order,
   // and how many of them the renamer holds.
@@ -508,147 +643,37 @@ class PlanRun {
   bool trouble_ = false;
 };
 
-bool SameStamp(const platform::FileStamp& a, const platform::FileStamp& b) {
-  return a.Found && b.Found && a.Identity == b.Identity && a.Size == b.Size && a.Modified == b.Modified;
-}
-
-// Takes a journal back, last change first.
-int RunUndo(const CliOptions& options) {
-  std::string path = options.UndoJournal;
-  if (path.empty()) {
-    const std::string state = platform::StateFolder();
-    if (!state.empty()) path = LastJournalPath(state);
-    if (path.empty()) {
-      Error("Kein Journal gefunden");
-      return kCliExitUsage;
-    }
-  }
-  std::vector<JournalEntry> entries;
-  if (!ReadJournal(path, &entries)) {
-    Error("Kein lesbares Journal: " + path);
-    return kCliExitUsage;
-  }
-  JournalWriter marks;
-  if (options.Apply && !marks.Continue(path)) {
-    Error("Das Journal kann nicht fortgeschrieben werden: " + path);
-    return kCliExitUsage;
-  }
-  const bool dry_run = !options.Apply;
-  const std::string start = platform::CurrentFolderPath();
-  Output out;
-  std::size_t undone = 0, kept = 0, nothing = 0;
-  std::string folder_entered;
-  TextTable table;
-  const std::vector<CutBlock> no_cuts;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const JournalEntry& entry = *it;
-    ReportLine line;
-    // Undoing goes from the new name back to the old one.
-    Text from = entry.NewName;
-    Text to = entry.OldName;
-    // The change taken back (or, in a dry run, found possible), or not.
-    const auto take_back = [&](bool done, const char* action) {
-      if (done) {
-        line.Action = action;
-        if (!dry_run) marks.Undone(entry.Number);
-        ++undone;
-      } else {
-        line.Action = "failed";
-        line.Reason = "failed";
-        ++kept;
-      }
-    };
-    const auto keep = [&](const char* reason, const std::string& detail) {
-      line.Action = "kept";
-      line.Reason = reason;
-      line.Detail = detail;
-    };
-    if (entry.Failed) {
-      continue;  // nothing was changed
-    } else if (entry.Undone) {
-      line.Action = "unchanged";
-      line.Detail = "schon rückgängig gemacht";
-      ++nothing;
-    } else if (entry.Kind == JournalKind::Rewrite) {
-      keep("rewritten", "ohne Tags neu geschrieben; das lässt sich nicht zurücknehmen");
-      ++kept;
-    } else if (entry.Kind == JournalKind::Copy && !entry.Completed) {
-      keep("unconfirmed", "Kopie nicht bestätigt (Lauf abgebrochen); bleibt, wie sie ist");
-      ++kept;
-    } else if (folder_entered != entry.Folder && !platform::EnterFolder(entry.Folder)) {
-      keep("folder-missing", "Ordner nicht zu öffnen");
-      ++kept;
-    } else {
-      folder_entered = entry.Folder;
-      const platform::FileStamp now = platform::StampOfFile(entry.NewName);
-      if (entry.Kind == JournalKind::Rename) {
-        const platform::FileStamp at_old = platform::StampOfFile(entry.OldName);
-        if (!SameStamp(now, entry.Result)) {
-          if (SameStamp(at_old, entry.Result)) {
-            line.Action = "unchanged";
-            line.Detail = "trägt schon den alten Namen";
-            ++nothing;
-          } else {
-            keep("changed", "nicht mehr die Datei des Journals (umbenannt, geändert oder ersetzt)");
-            ++kept;
-          }
-        } else if (platform::NameExists(entry.OldName) && at_old.Identity != now.Identity) {
-          keep("name-taken", "der alte Name ist inzwischen belegt");
-          ++kept;
-        } else {
-          take_back(dry_run || platform::RenameNoReplace(entry.NewName, entry.OldName), "rename");
-        }
-      } else {
-        to.clear();
-        if (!SameStamp(now, entry.Result)) {
-          keep("changed", "nicht mehr die Kopie des Journals (umbenannt, geändert oder ersetzt)");
-          ++kept;
-        } else {
-          line.Detail = "Kopie ohne Tags";
-          take_back(dry_run || platform::RemovePlainFile(entry.NewName), "delete");
-        }
-      }
-    }
-    if (options.Json) {
-      AppendJsonLine(out.Buffer(), JsonFolder(entry.Folder), from, to, line, no_cuts);
-      out.Written();
-    } else {
-      table.Add(ActionWord(line.Action, dry_run), from, to, line);
-    }
-  }
-  table.AppendTo(out.Buffer());
-  out.Flush();
-  platform::EnterFolder(start);
-  std::string summary = (dry_run ? "Probelauf, nichts geändert: " + std::to_string(undone) + " zurückzunehmen, "
-                                 : std::to_string(undone) + " zurückgenommen, ") +
-                        std::to_string(kept) + " bleiben, " + std::to_string(nothing) + " ohne Änderung\n";
-  platform::WriteText(options.Json ? kErr : kOut, summary);
-  if (!dry_run && !marks.Ok()) Error("Das Journal konnte nicht fortgeschrieben werden: " + path);
-  return kept > 0 ? kCliExitSomeRefused : kCliExitDone;
-}
-
 }  // namespace
 
 int RunCli(const std::vector<std::string>& arguments) {
+  ResetOutputLost();
   const CliOptions options = ReadCliOptions(arguments);
+  int status = kCliExitDone;
   switch (options.Action) {
     case CliAction::Usage:
       Error(options.Error);
-      platform::WriteText(kErr, "Hilfe: mp3tidy-cli --help\n");
+      Write(kErr, "Hilfe: mp3tidy-cli --help\n");
       return kCliExitUsage;
     case CliAction::Help:
-      platform::WriteText(kOut, CliHelpText());
-      return kCliExitDone;
-    case CliAction::Version:
-      platform::WriteText(kOut, CliVersionText());
-      return kCliExitDone;
-    case CliAction::Undo:
-      return RunUndo(options);
-    case CliAction::Plan:
+      Write(kOut, CliHelpText());
       break;
+    case CliAction::Version:
+      Write(kOut, CliVersionText());
+      break;
+    case CliAction::Undo:
+      status = RunUndo(options);
+      break;
+    case CliAction::Journals:
+      status = RunJournalList();
+      break;
+    case CliAction::Plan: {
+      PlanRun run(options);
+      status = run.Run();
+      break;
+    }
   }
-  PlanRun run(options);
-  return run.Run();
+  // A report that could not be written is a failure a script must see.
+  return OutputLost() && status == kCliExitDone ? kCliExitSomeRefused : status;
 }
 
 }  // namespace mp3tidy

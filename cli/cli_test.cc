@@ -90,7 +90,7 @@ TEST_F(CliTest, CallsAreAnsweredWithTheirExitStatusAndAGermanMessage) {
   EXPECT_EQ(ListNames(), std::vector<std::string>{"a b.mp3"}) << "no call above changes anything";
 }
 
-TEST_F(CliTest, UndoTakesARunBackAndASecondUndoChangesNothing) {
+TEST_F(CliTest, UndoTakesARunBackAndASecondUndoFindsNothingLeft) {
   const std::string audio = Frames(kMpeg1, 3);
   WriteFile("03 - the beatles - let it be.mp3", Id3v2(3, 0, 100) + audio);
   WriteFile("abc - def.mp3", "one");
@@ -114,12 +114,23 @@ TEST_F(CliTest, UndoTakesARunBackAndASecondUndoChangesNothing) {
     EXPECT_EQ(undone.Status, 0) << undone.Out << undone.Err;
     EXPECT_EQ(ReadFolder(), before);
 
+    // A second undo finds nothing left to take back; the journal named
+    // again says that each change is undone already.
     const Result again = RunCaught({"--undo", "--apply"});
     EXPECT_EQ(again.Status, 0);
-    EXPECT_NE(again.Out.find("schon r\xC3\xBC"
-                             "ckg\xC3\xA4ngig"),
+    EXPECT_NE(again.Err.find("Nichts mehr zur\xC3\xBC"
+                             "ckzunehmen"),
               std::string::npos)
-        << again.Out;
+        << again.Err;
+    const std::size_t named = applied.Err.find("Journal: ");
+    ASSERT_NE(named, std::string::npos) << applied.Err;
+    const std::string journal = applied.Err.substr(named + 9, applied.Err.find('\n', named) - named - 9);
+    const Result named_again = RunCaught({"--undo", journal, "--apply"});
+    EXPECT_EQ(named_again.Status, 0);
+    EXPECT_NE(named_again.Out.find("schon r\xC3\xBC"
+                                   "ckg\xC3\xA4ngig"),
+              std::string::npos)
+        << named_again.Out;
     EXPECT_EQ(ReadFolder(), before);
   }
 }
@@ -191,7 +202,7 @@ TEST_F(CliTest, AFailedRenameIsNoLongerCountedOnByTheFilesAfterIt) {
   EXPECT_EQ(
       applied.Out,
       "{\"folder\":\".\",\"old\":\"a B.mp3\",\"new\":\"B.mP3\",\"action\":\"failed\",\"reason\":\"failed\","
-      "\"detail\":\"vom System verweigert; die Datei bleibt, wie sie war\"}\n"
+      "\"detail\":\"Zugriff verweigert; die Datei bleibt, wie sie war\"}\n"
       "{\"folder\":\".\",\"old\":\"xa B.mp3\",\"new\":\"a B.mp3\",\"action\":\"refused\",\"reason\":\"name-taken\","
       "\"detail\":\"eine andere Datei hat schon den neuen Namen\"}\n");
   EXPECT_EQ(ReadFolder(), (Folder{{"a B.mp3", "one"}, {"xa B.mp3", "two"}}));
@@ -220,7 +231,7 @@ TEST_F(CliTest, EachRenameWaitsUntilItsRecordIsOnTheDisk) {
       std::string line;
       std::size_t count = 0;
       while (std::getline(in, line))
-        if (line.rfind("R\t", 0) == 0) ++count;
+        if (line.find("\tR\t") != std::string::npos) ++count;
       return count;
     };
     if (IsJournalSync(call)) {
@@ -311,7 +322,7 @@ TEST_F(CliTest, UndoOfAJournalCutOffByACrashTakesBackWhatItRecords) {
   // A crash: the third record only half written, and the second rename
   // announced but never made.
   std::string content = ReadFile("../run.journal");
-  const std::size_t third = content.rfind("\nR\t");
+  const std::size_t third = content.rfind("\tR\t");
   ASSERT_NE(third, std::string::npos);
   content.resize(third + 12);
   {

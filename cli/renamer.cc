@@ -1,28 +1,15 @@
 #include "cli/renamer.h"
 
-#include <future>
-
 #include "cli/journal.h"
 #include "platform/files.h"
-#include "platform/start.h"
 
 namespace mp3tidy {
 
 Renamer::Renamer(JournalWriter* journal) : journal_(journal) {
-  // The thread says first whether it could take a current directory of its
-  // own; without one it would move the planner's, and it is not used.
-  std::promise<bool> own_folder;
-  std::future<bool> answer = own_folder.get_future();
-  worker_ = std::thread([this, &own_folder] {
-    const bool ok = platform::TakeOwnCurrentFolder();
-    own_folder.set_value(ok);
-    if (ok) Work();
-  });
-  if (!answer.get()) worker_.join();
+  worker_ = std::thread([this] { Work(); });
 }
 
 Renamer::~Renamer() {
-  if (!worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -32,11 +19,6 @@ Renamer::~Renamer() {
 }
 
 void Renamer::Hand(FolderJob* job) {
-  if (!InBackground()) {
-    Run(job);
-    done_.push_back(job);
-    return;
-  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_.push_back(job);
@@ -69,16 +51,25 @@ void Renamer::Work() {
 
 void Renamer::Run(FolderJob* job) {
   job->FailedAt = job->Count;
-  job->NoJournal = !journal_->WaitOnDisk(job->JournalMark);
+  job->Failure = platform::Success();
+  job->FolderLost = platform::Success();
+  job->NoJournal = job->JournalMark > 0 && !journal_->WaitOnDisk(job->JournalMark);
   if (job->NoJournal) return;
-  const bool entered = platform::EnterFolder(job->Absolute);
+  // The journal names the folder by its path: a folder moved or replaced
+  // since it was planned gets nothing, or undo could not find its files.
+  job->FolderLost = job->Folder.CheckStillAtPath();
+  if (!job->FolderLost.Ok()) return;
   for (std::size_t i = job->First; i < job->Count; ++i) {
     const QueuedChange& queued = job->Changes[i];
     if (queued.Change.Action != PlanAction::Rename) continue;
     // A file that was gone when its identity was taken was not announced.
-    if (!entered || queued.Number == 0 ||
-        !platform::RenameNoReplace(queued.Change.OldName, queued.Change.NewName)) {
+    const platform::Status renamed =
+        queued.Number == 0 ? platform::Failure(platform::ErrorKind::NotFound, "fstatat")
+                           : platform::RenameNoReplace(job->Folder, queued.Change.OldName, queued.Change.NewName,
+                                                       &queued.Stamp);
+    if (!renamed.Ok()) {
       job->FailedAt = i;
+      job->Failure = renamed;
       return;
     }
   }

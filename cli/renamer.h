@@ -10,9 +10,10 @@
 // independent of each other (a file never moves between folders), so only
 // the order within a folder matters, and the renamer keeps it.
 //
-// The renamer works in a thread of its own only where a thread can have a
-// current directory of its own (Linux); elsewhere it makes a folder's
-// renames at once, when handed the folder.
+// Every folder is held open by its job, and every rename is made relative
+// to it, after two checks: the folder still stands where the journal says
+// it is (a folder moved or replaced meanwhile gets no rename at all), and
+// the file is still the one planned and recorded.
 #pragma once
 
 #include <condition_variable>
@@ -26,7 +27,8 @@
 #include <vector>
 
 #include "plan/plan.h"
-#include "platform/cli_files.h"
+#include "platform/folder.h"
+#include "platform/status.h"
 
 namespace mp3tidy {
 
@@ -37,30 +39,42 @@ struct QueuedChange {
   enum class Outcome {
     Planned,    // not made (yet), or nothing to make
     Made,       // renamed
-    Failed,     // the system refused it (or the file went away before it)
+    Failed,     // the system refused it, or the file or folder changed before it
     NoJournal,  // not made: its record could not be put on the disk
   };
   PlannedChange Change;
   platform::FileStamp Stamp;
   std::int64_t Number = 0;  // in the journal; 0 when not announced
   Outcome Result = Outcome::Planned;
+  platform::Status Failure;  // for Failed
 };
 
 // A folder whose changes are planned; the renamer owns it between Hand()
 // and its return from Finished().
 struct FolderJob {
-  std::string Shown, Absolute, JsonFolder;
+  std::string Shown, JsonFolder;
+  platform::Folder Folder;
+  std::int64_t JournalFolder = 0;    // the folder's number in the journal
   std::unique_ptr<FolderPlan> Plan;  // kept to plan again after a failure
-  // Every file's change, in the plan's order: the first Count; the rest
-  // keep their room for the next folder.
+  // Every file's change, in the plan's order: the first Count; those up to
+  // Announced keep their journal records from an earlier pass, to be taken
+  // again when planned the same; the rest keep their room for the next
+  // folder.
   std::vector<QueuedChange> Changes;
   std::size_t Count = 0;
-  std::size_t First = 0;              // the first change not handed before
-  std::int64_t JournalMark = 0;       // the journal's length with the records of Changes
-  // The renamer's answer: the change that failed (Count when none),
-  // the renames before it being made; or no rename made for want of a journal.
+  std::size_t Announced = 0;
+  std::size_t First = 0;         // the first change not handed before
+  std::int64_t JournalMark = 0;  // the journal's length with the records of the changes handed
+  // After a failure the folder is planned and handed a few changes at a
+  // time, so that each failure costs the planning of a few: this many.
+  std::size_t Window = 0;        // 0: all at once
+  // The renamer's answer: the change that failed (Count when none) and why,
+  // the renames before it being made; or no rename made for want of a
+  // journal, or because the folder no longer stands where it stood.
   std::size_t FailedAt = 0;
+  platform::Status Failure;
   bool NoJournal = false;
+  platform::Status FolderLost;
   bool Finished = false;  // every change is made or settled: the folder can be reported
 };
 
@@ -71,8 +85,6 @@ class Renamer {
   Renamer(const Renamer&) = delete;
   Renamer& operator=(const Renamer&) = delete;
 
-  // Whether the renames are made by a thread of their own.
-  bool InBackground() const { return worker_.joinable(); }
   // Hands the renames of job->Changes from job->First on: made in order,
   // once the journal is on the disk up to job->JournalMark, up to the
   // first that fails.

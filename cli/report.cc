@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "plan/failure_text.h"
 #include "platform/encoding.h"
 #include "text/swar.h"
 
@@ -306,9 +307,22 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
         line->Detail = std::string(which) + " Name für dieses System unzulässig";
       }
       break;
+    case RefusalReason::NameTooLongForDisk:
+      line->Reason = "name-too-long";
+      line->Detail = std::string(which) + " Name länger, als das Dateisystem erlaubt";
+      break;
     case RefusalReason::NotReadable:
       line->Reason = "not-readable";
       line->Detail = "Datei nicht lesbar";
+      if (!change.Failure.Ok() && change.Failure.Kind != platform::ErrorKind::Changed) {
+        line->Detail += ": ";
+        AppendUtf8(&line->Detail, FailureText(change.Failure));
+      }
+      break;
+    case RefusalReason::FolderNotWritable:
+      line->Reason = "folder-not-writable";
+      line->Detail = change.Failure.Kind == platform::ErrorKind::ReadOnly ? "Ordner schreibgeschützt"
+                                                                            : "keine Schreibrechte im Ordner";
       break;
     case RefusalReason::None:
       break;

@@ -18,9 +18,6 @@ struct ByteOrder {
   bool operator()(const Text& a, const Text& b) const { return CompareText(a, b) == Order::Less; }
 };
 
-// Keeps the smallest names in byte order, never more than twice the
-// capacity, however large the directory is: whenever the list reaches
-// that, the larger half goes.
 // The smallest names offered, at most capacity of them: a bounded max-heap,
 // so the list never grows past its capacity however large the folder is.
 class SmallestNames {
@@ -77,9 +74,9 @@ std::uint64_t HeadWord(std::string_view name, std::size_t from) {
 
 }  // namespace
 
-std::vector<Text> ScanFileList(std::size_t capacity) {
+std::vector<Text> ScanFileList(const platform::Folder& folder, std::size_t capacity) {
   SmallestNames smallest(capacity);
-  platform::ScanMp3Names([&](const std::string& name) { smallest.Offer(name); });
+  platform::ScanMp3Names(folder, [&](const std::string& name) { smallest.Offer(name); });
   return smallest.Sorted();
 }
 
@@ -100,10 +97,12 @@ Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
 FolderPlan::FolderPlan(const RenameOptions& options, std::size_t capacity)
     : options_(options), pass_(options), capacity_(capacity) {}
 
-void FolderPlan::Start() {
+platform::Status FolderPlan::Start(platform::Folder& folder) {
+  folder_ = &folder;
   for (Text& name : file_list_) spare_names_.push_back(std::move(name));
   file_list_.clear();
   subfolders_.clear();
+  leftovers_.clear();
   next_ = 0;
   names_.Clear();
   exact_.Clear();
@@ -112,24 +111,43 @@ void FolderPlan::Start() {
   folds_case_ = false;
 
   // One walk over the folder gives both the list and every other name.
-  platform::ScanFolderEntries([this](const std::string& name, platform::EntryKind kind, const std::string& native) {
-    if (kind == platform::EntryKind::Listed && !name.empty()) {
-      listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)}, listed_bytes_.size(), name.size()});
-      listed_bytes_ += name;
-    }
-    if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
-    names_[name].Entries = 1;
-  });
+  const platform::Status scanned = platform::ScanFolderEntries(
+      folder, [this](const std::string& name, platform::EntryKind kind, const std::string& native) {
+        if (kind == platform::EntryKind::Listed && !name.empty()) {
+          listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)}, listed_bytes_.size(), name.size()});
+          listed_bytes_ += name;
+        }
+        if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
+        if (kind == platform::EntryKind::Leftover) leftovers_.push_back(native);
+        names_[name].Entries = 1;
+      });
+  if (!scanned.Ok()) {
+    // Nothing is known of a folder that cannot be listed: nothing is planned.
+    listed_.clear();
+    subfolders_.clear();
+    leftovers_.clear();
+    names_.Clear();
+  }
   MakeFileList();
   std::sort(subfolders_.begin(), subfolders_.end());
+  new_names_.resize(std::max(new_names_.size(), file_list_.size()));
+  named_.assign(file_list_.size(), false);
+  writable_ = file_list_.empty() ? platform::Success() : folder.CheckWritable();
 
   // Whether the file system ignores case: a listed name asked for in its
-  // other case, where no entry is spelled so, still answers.
+  // other case, where no entry is spelled so, still answers. Where it
+  // answers with another file number, the file system numbers spellings
+  // (and likely mounts) anew, and numbers cannot tell files apart.
   for (const Text& name : file_list_) {
     if (!HasLetter(name)) continue;
     const Text other = OtherCase(name);
     if (names_.Find(other) != nullptr) continue;
-    folds_case_ = platform::NameExists(other);
+    folds_case_ = platform::NameExists(folder, other);
+    if (folds_case_ && folder.StableFileNumbers()) {
+      const platform::FileStamp own = platform::StampOfFile(folder, name);
+      const platform::FileStamp spelled = platform::StampOfFile(folder, other);
+      if (own.Found && spelled.Found && own.Identity != spelled.Identity) folder.NoteUnstableFileNumbers();
+    }
     break;
   }
   if (folds_case_) {
@@ -142,6 +160,7 @@ void FolderPlan::Start() {
     });
     std::swap(names_, folded_);
   }
+  return scanned;
 }
 
 void FolderPlan::MakeFileList() {
@@ -238,15 +257,11 @@ void FolderPlan::Refuse(PlannedChange* change, RefusalReason reason, bool old_na
   }
 }
 
-namespace {
-
-// Why the program refuses a name for a rename or a copy, if it does.
-RefusalReason BareNameProblem(const Text& name) {
-  if (IsBareName(name)) return platform::IsStorableName(name) ? RefusalReason::None : RefusalReason::InvalidName;
-  return Length(name) > kLongestName ? RefusalReason::NameTooLong : RefusalReason::InvalidName;
+RefusalReason FolderPlan::NameProblem(const Text& name) const {
+  if (!IsBareName(name)) return Length(name) > kLongestName ? RefusalReason::NameTooLong : RefusalReason::InvalidName;
+  if (!platform::IsStorableName(name)) return RefusalReason::InvalidName;
+  return folder_->NameFits(name) ? RefusalReason::None : RefusalReason::NameTooLongForDisk;
 }
-
-}  // namespace
 
 void FolderPlan::PlanRename(PlannedChange* change) {
   const Text& OldName = change->OldName;
@@ -254,16 +269,21 @@ void FolderPlan::PlanRename(PlannedChange* change) {
   // The commit pass renames only what IsRenameAllowed lets through, and
   // the rename itself refuses names the system would change or misread.
   if (OldName == NewName) return;
-  if (const RefusalReason problem = BareNameProblem(OldName); problem != RefusalReason::None) {
+  if (const RefusalReason problem = NameProblem(OldName); problem != RefusalReason::None) {
     Refuse(change, problem, true);
     return;
   }
-  if (const RefusalReason problem = BareNameProblem(NewName); problem != RefusalReason::None) {
+  if (const RefusalReason problem = NameProblem(NewName); problem != RefusalReason::None) {
     Refuse(change, problem, false);
     return;
   }
   if (Entries(NewName) != 0 && !IsOwnEntry(OldName, NewName)) {
     Refuse(change, TakenReason(NewName), false);
+    return;
+  }
+  if (!writable_.Ok()) {
+    change->Failure = writable_;
+    Refuse(change, RefusalReason::FolderNotWritable, false);
     return;
   }
   change->Action = PlanAction::Rename;
@@ -278,26 +298,33 @@ void FolderPlan::PlanCopy(PlannedChange* change_out, TaggedSource* out) {
   // The same steps as the commit pass: open the source and decide its cut,
   // then check the new name, then whether it is free or the source itself.
   if (!IsBareName(OldName)) {
-    Refuse(&change, BareNameProblem(OldName), true);
+    Refuse(&change, NameProblem(OldName), true);
     return;
   }
-  TaggedSource source = OpenTaggedSource(OldName, &change.Cuts);
+  TaggedSource source = OpenTaggedSource(*folder_, OldName, &change.Cuts);
   if (!source.Opened) {
+    change.Failure = source.Failure;
     Refuse(&change, RefusalReason::NotReadable, true);
     return;
   }
   change.Size = source.File.Size;
   const bool cuts_nothing = source.Kept.Start == 0 && source.Kept.End == source.File.Size;
-  if (const RefusalReason problem = BareNameProblem(NewName); problem != RefusalReason::None) {
+  if (const RefusalReason problem = NameProblem(NewName); problem != RefusalReason::None) {
     Refuse(&change, problem, false);
   } else if (IsOwnEntry(OldName, NewName)) {
     // The file itself: rewritten only when something is cut.
     change.Action = cuts_nothing ? PlanAction::Unchanged : PlanAction::Copy;
+    change.InPlace = true;
   } else if (Entries(NewName) != 0) {
     Refuse(&change, TakenReason(NewName), false);
   } else {
     change.Action = cuts_nothing ? PlanAction::CopyUnchanged : PlanAction::Copy;
     AddEntry(NewName);
+  }
+  if (change.Action != PlanAction::Refused && change.Action != PlanAction::Unchanged && !writable_.Ok()) {
+    if (!change.InPlace) RemoveEntry(NewName);
+    change.Failure = writable_;
+    Refuse(&change, RefusalReason::FolderNotWritable, false);
   }
   if (out != nullptr && change.Action != PlanAction::Refused) {
     *out = std::move(source);
@@ -313,14 +340,21 @@ PlannedChange FolderPlan::Next(TaggedSource* source) {
 }
 
 void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
-  change->OldName = file_list_[next_++];
-  change->NewName = pass_.ComputeNewNameView(change->OldName);
+  const std::size_t index = next_++;
+  change->OldName = file_list_[index];
+  if (!named_[index]) {
+    new_names_[index].assign(pass_.ComputeNewNameView(change->OldName));
+    named_[index] = true;
+  }
+  change->NewName = new_names_[index];
   change->Action = PlanAction::Unchanged;
   change->Reason = RefusalReason::None;
   change->OldNameAtFault = false;
   change->BadCharacter = 0;
   change->Size = 0;
   change->Cuts.clear();
+  change->InPlace = false;
+  change->Failure = platform::Success();
   if (options_.DeleteTag == 1)
     PlanCopy(change, source);
   else

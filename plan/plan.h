@@ -20,18 +20,22 @@
 #include "normaliser/normaliser.h"
 #include "plan/name_table.h"
 #include "plan/rename_options.h"
+#include "platform/folder.h"
+#include "platform/status.h"
 #include "tags/tag_free_copy.h"
 #include "tags/tag_rules.h"
 #include "text/text.h"
 
 namespace mp3tidy {
 
-// The file list never holds more names than this.
+// The window's file list never holds more names than this; the
+// command-line program lists every file.
 constexpr std::size_t kFileListCapacity = 25000;
+constexpr std::size_t kNoCapacity = static_cast<std::size_t>(-1);
 
-// The "*.mp3" names of the current directory in byte order. When there are
-// more than the capacity, the first ones in byte order are kept.
-std::vector<Text> ScanFileList(std::size_t capacity = kFileListCapacity);
+// The "*.mp3" names of the folder in byte order. When there are more than
+// the capacity, the first ones in byte order are kept.
+std::vector<Text> ScanFileList(const platform::Folder& folder, std::size_t capacity = kFileListCapacity);
 
 // Whether the driver may rename old_name to new_name: both bare names of at
 // most 127 characters with no wildcard, path separator or zero byte, and not
@@ -51,8 +55,10 @@ enum class RefusalReason {
   NameTakenByOtherFile,    // another entry of the folder has the new name
   NameTakenByEarlierFile,  // an earlier file of this run took the new name
   NameTooLong,             // more than 127 characters
+  NameTooLongForDisk,      // longer than the folder's file system allows
   InvalidName,             // a character or form the program or the system refuses
   NotReadable,             // the file cannot be opened for reading
+  FolderNotWritable,       // the user may not change the folder's entries
 };
 
 struct PlannedChange {
@@ -65,9 +71,13 @@ struct PlannedChange {
   // such as a trailing dot or a device name).
   bool OldNameAtFault = false;
   char BadCharacter = 0;
-  // For copies: the source's size and what is cut, front first.
+  // For copies: the source's size and what is cut, front first, and
+  // whether the new name is the file itself (rewritten in place).
   std::int64_t Size = 0;
   std::vector<CutBlock> Cuts;
+  bool InPlace = false;
+  // For NotReadable and FolderNotWritable: what the system said.
+  platform::Status Failure;
 };
 
 // Why the system would refuse a name the program otherwise accepts
@@ -80,23 +90,27 @@ char RefusedCharacter(const Text& name);
 // to Windows-1252 names.
 Text FoldedName(const Text& name);
 
-// The plan of the current directory under one set of options. Start()
-// scans the folder; then Next() gives the change for each file of the list
-// in order, assuming that every earlier planned change was made. A change
-// that then fails is reported with Failed(), so that the model follows the
-// folder as it is.
+// The plan of a folder under one set of options. Start() scans the
+// folder; then Next() gives the change for each file of the list in order,
+// assuming that every earlier planned change was made. A change that then
+// fails is reported with Failed(), so that the model follows the folder as
+// it is.
 class FolderPlan {
  public:
   // The file list holds at most capacity names.
   explicit FolderPlan(const RenameOptions& options, std::size_t capacity = kFileListCapacity);
 
-  // Scans the current directory: the file list, every entry's name, and
-  // whether the file system ignores case.
-  void Start();
+  // Scans the folder, which must stay open while the plan is used: the
+  // file list, every entry's name, whether the file system ignores case
+  // and whether the user may change it. A folder that cannot be listed
+  // gives its failure (Unreadable) and an empty list.
+  platform::Status Start(platform::Folder& folder);
   const std::vector<Text>& FileList() const { return file_list_; }
   // The folder's subfolders (no links, none hidden) as the system spells
   // their names, in byte order.
   const std::vector<std::string>& Subfolders() const { return subfolders_; }
+  // Temporary files that earlier runs left, as the system spells them.
+  const std::vector<std::string>& Leftovers() const { return leftovers_; }
   bool FoldsCase() const { return folds_case_; }
 
   // The change for the next file of the list. For copies the source stays
@@ -107,6 +121,9 @@ class FolderPlan {
   // next.
   void Next(PlannedChange* change, TaggedSource* source = nullptr);
   bool HasNext() const { return next_ < file_list_.size(); }
+
+  // Where the next Next() plans: the index of its file in the list.
+  std::size_t Position() const { return next_; }
 
   // The change last given by Next() could not be made.
   void Failed(const PlannedChange& change);
@@ -134,6 +151,8 @@ class FolderPlan {
   bool IsOwnEntry(const Text& old_name, const Text& new_name) const;
   RefusalReason TakenReason(const Text& name) const;
   void Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const;
+  // Why the program or the folder's file system refuses a name, if it does.
+  RefusalReason NameProblem(const Text& name) const;
   void PlanRename(PlannedChange* change);
   void PlanCopy(PlannedChange* change, TaggedSource* source);
   // Sorts the listed names of the scan into the file list.
@@ -142,8 +161,15 @@ class FolderPlan {
   RenameOptions options_;
   NamePass pass_;
   std::size_t capacity_;
+  platform::Folder* folder_ = nullptr;
+  platform::Status writable_;  // success when the user may change the folder
   std::vector<Text> file_list_;
+  // The new name of each file of the list, worked out once: a change
+  // planned again after a failure takes it from here.
+  std::vector<Text> new_names_;
+  std::vector<bool> named_;
   std::vector<std::string> subfolders_;
+  std::vector<std::string> leftovers_;
   std::size_t next_ = 0;
   bool folds_case_ = false;
   NameTable<NameState> names_;

@@ -26,8 +26,9 @@ struct Expected {
 };
 
 std::vector<PlannedChange> PlanAll(const RenameOptions& options) {
+  platform::Folder here = testing_support::HereFolder();
   FolderPlan plan(options);
-  plan.Start();
+  plan.Start(here);
   std::vector<PlannedChange> changes;
   while (plan.HasNext()) changes.push_back(plan.Next());
   return changes;
@@ -119,8 +120,9 @@ TEST(FolderPlanTest, TheFileListIsInByteOrder) {
   testing_support::ScopedWorkDir dir;
   for (const Text& name : names) WriteFile(name, "");
   SortNames(names, static_cast<long long>(names.size()));
+  platform::Folder here = testing_support::HereFolder();
   FolderPlan plan(Options());
-  plan.Start();
+  plan.Start(here);
   EXPECT_EQ(plan.FileList(), names);
 }
 
@@ -165,7 +167,8 @@ TEST(FolderPlanTest, OnePlanServesFolderAfterFolder) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.Folder);
     std::filesystem::current_path(top / step.Folder);
-    plan.Start();
+    platform::Folder here = testing_support::HereFolder();
+    plan.Start(here);
     if (std::string(step.Folder) == "big") {
       EXPECT_EQ(plan.FileList(), big_list);
     } else {
@@ -226,7 +229,7 @@ TEST(FolderPlanTest, AnUnreadableFileIsRefusedForACopy) {
   testing_support::ScopedWorkDir dir;
   WriteFile("a b.mp3", "x");
   platform::SetFileFaultHook([](const char* call) {
-    return std::string(call) == "open" || std::string(call) == "CreateFileW" ? platform::FileFault::AccessDenied
+    return std::string(call) == "openat" || std::string(call) == "CreateFileW" ? platform::FileFault::AccessDenied
                                                                              : platform::FileFault::None;
   });
   const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));

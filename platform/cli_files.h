@@ -1,32 +1,19 @@
 // What the command-line program needs from the system beyond the window
-// program's file calls: the identity of a file for its journal, removing a
-// copy it made, walking a tree of folders, the user's state folder, and the
-// console. Names of files are bare Windows-1252 names in the current
-// directory; paths are as the system spells them (bytes on Linux, UTF-8 on
-// Windows).
+// program's file calls: its state folder and journal files, which it
+// trusts only when they are the user's own, paths, and the console. Paths
+// are as the system spells them (bytes on Linux, UTF-8 on Windows).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_io.h"
+#include "platform/folder.h"
+#include "platform/status.h"
+
 namespace platform {
-
-// Who a plain file is: its identity on its volume, size and time of last
-// change. Found is false for a missing name or anything but a plain file
-// (links are not followed).
-struct FileStamp {
-  bool Found = false;
-  std::string Identity;  // device and file number
-  std::int64_t Size = 0;
-  std::int64_t Modified = 0;  // the system's finest unit
-};
-FileStamp StampOfFile(const std::string& name);
-
-// Removes a plain file of the current directory.
-bool RemovePlainFile(const std::string& name);
 
 // The current directory as an absolute path; "" when it cannot be found.
 std::string CurrentFolderPath();
@@ -37,17 +24,20 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // Whether a path names its place without the current directory.
 bool IsAbsolutePath(const std::string& path);
 
-// The volume a folder lies on, and whether it is a folder at all (links
-// not followed).
-bool FolderVolume(const std::string& path, std::uint64_t* volume);
-
 // The folder for the program's journals ($XDG_STATE_HOME/mp3tidy,
-// ~/.local/state/mp3tidy, %LOCALAPPDATA%\mp3tidy), created when missing;
-// "" when there is none.
-std::string StateFolder();
+// ~/.local/state/mp3tidy, %LOCALAPPDATA%\mp3tidy), opened. With create it
+// is made when missing (readable by the user only); without, a missing one
+// is NotFound. NotOwn when it is a link, belongs to another user or others
+// may write into it: journals found there could have been planted.
+Status OpenStateFolder(bool create, Folder* folder);
 
-// The plain files of a folder, names only.
-std::vector<std::string> ListFileNames(const std::string& path);
+// The names of the plain files of a folder, as the system spells them.
+Status ListPlainFiles(const Folder& folder, std::vector<std::string>* names);
+
+// Opens a file of the user's own for reading: never through a link at its
+// end, and NotOwn when it belongs to another user or others may write it.
+Status OpenOwnFile(const std::string& path, InputFile* file);
+Status OpenOwnFileIn(const Folder& folder, const std::string& native_name, InputFile* file);
 
 // A file that records are appended to: each write reaches the system at
 // once, so that a crash of the program loses none; Sync() puts it on the
@@ -58,10 +48,20 @@ class AppendFile {
   ~AppendFile();
   AppendFile(const AppendFile&) = delete;
   AppendFile& operator=(const AppendFile&) = delete;
-  // create_new: the file must not exist yet.
-  bool Open(const std::string& path, bool create_new);
-  bool Write(std::string_view bytes);
-  bool Sync();
+  // A new file, readable and writable by the user only; Exists when the
+  // name is taken (a link included). The folder's entry is put on the disk
+  // with it, so that after a power cut the file is there.
+  Status Create(const Folder& folder, const std::string& native_name);
+  Status Create(const std::string& path);
+  // An existing file of the user's own (see OpenOwnFile), for more records.
+  Status Continue(const std::string& path);
+  // Keeps other runs of the program from writing the file at the same time;
+  // InUse when one does.
+  Status Lock();
+  // Cuts the file to its first size bytes (a record cut off by a crash).
+  Status Truncate(std::int64_t size);
+  Status Write(std::string_view bytes);
+  Status Sync();
   void Close();
   bool IsOpen() const { return handle_ != -1; }
 
@@ -69,22 +69,15 @@ class AppendFile {
   std::intptr_t handle_ = -1;
 };
 
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string* content);
-
 // The standard streams: 1 output, 2 error.
 bool IsTerminal(int stream);
 // Columns of the terminal on the stream, 0 when unknown.
 int TerminalColumns(int stream);
 // Writes UTF-8 text to the stream; a console on Windows gets it as UTF-16.
-void WriteText(int stream, std::string_view utf8);
+// False when it could not be written (a closed pipe, a full disk).
+bool WriteText(int stream, std::string_view utf8);
 
 // The seconds since some fixed moment, for the progress estimate.
 double MonotonicSeconds();
-
-// Gives the calling thread a current directory of its own, so that it can
-// enter folders while other threads work in theirs; false where the system
-// keeps one current directory for the whole process (Windows).
-bool TakeOwnCurrentFolder();
 
 }  // namespace platform

@@ -12,8 +12,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OLD NEW [OLD NEW ...]\n", argv[0]);
     return 2;
   }
+  platform::Folder here;
+  if (!here.OpenCurrent().Ok()) {
+    std::fprintf(stderr, "%s: the current directory cannot be opened\n", argv[0]);
+    return 2;
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
-    const CopyReport report = CopyWithoutTags(argv[i], argv[i + 1]);
+    const CopyReport report = CopyWithoutTags(here, argv[i], argv[i + 1]);
     std::printf("%s: %s\n", argv[i], report.TagFound ? "tag found" : "no tag");
   }
   return 0;

@@ -4,9 +4,14 @@
 
 namespace mp3tidy {
 
-TaggedSource OpenTaggedSource(const Text& OldName, std::vector<CutBlock>* cuts) {
+TaggedSource OpenTaggedSource(const platform::Folder& folder, const Text& OldName, std::vector<CutBlock>* cuts) {
   TaggedSource source;
-  source.Opened = IsBareName(OldName) && platform::OpenInputFile(OldName, &source.File);
+  if (IsBareName(OldName)) {
+    source.Failure = platform::OpenInputFile(folder, OldName, &source.File);
+    source.Opened = source.Failure.Ok();
+  } else {
+    source.Failure = platform::Failure(platform::ErrorKind::NotFound);
+  }
   source.Kept = KeptRange{0, source.Opened ? source.File.Size : 0, false};
   if (cuts != nullptr) cuts->clear();
   if (source.Opened) {
@@ -23,11 +28,12 @@ TaggedSource OpenTaggedSource(const Text& OldName, std::vector<CutBlock>* cuts) 
   return source;
 }
 
-CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName) {
+CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName, CopyDetails* details) {
   if (!source.Opened) return CopyOutcome::NotOpened;
   if (!IsBareName(NewName)) return CopyOutcome::BadName;
   const KeptRange& kept = source.Kept;
-  switch (platform::CheckOutputName(source.File, NewName)) {
+  const platform::OutputName state = platform::CheckOutputName(source.File, NewName);
+  switch (state) {
     case platform::OutputName::Free:
       break;
     case platform::OutputName::SameFile:
@@ -36,8 +42,15 @@ CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName) {
     case platform::OutputName::OtherFile:
       return CopyOutcome::NameTaken;
   }
-  return platform::WriteFileRange(source.File, kept.Start, kept.End, NewName) ? CopyOutcome::Written
-                                                                              : CopyOutcome::WriteFailed;
+  // A journalled copy is written only as it was announced: a copy recorded
+  // as new must never overwrite its source, which undo would then delete.
+  platform::OutputName expected = state;
+  if (details != nullptr)
+    expected = details->InPlace ? platform::OutputName::SameFile : platform::OutputName::Free;
+  const platform::Status written = platform::WriteFileRange(
+      source.File, kept.Start, kept.End, NewName, expected, details != nullptr ? &details->Fingerprint : nullptr);
+  if (details != nullptr) details->Failure = written;
+  return written.Ok() ? CopyOutcome::Written : CopyOutcome::WriteFailed;
 }
 
 void CloseTaggedSource(TaggedSource* source) {
@@ -45,8 +58,8 @@ void CloseTaggedSource(TaggedSource* source) {
   source->Opened = false;
 }
 
-CopyReport CopyWithoutTags(const Text& OldName, const Text& NewName) {
-  TaggedSource source = OpenTaggedSource(OldName);
+CopyReport CopyWithoutTags(const platform::Folder& folder, const Text& OldName, const Text& NewName) {
+  TaggedSource source = OpenTaggedSource(folder, OldName);
   CopyReport report;
   report.TagFound = source.Kept.TagFound;
   report.Outcome = WriteTagFreeCopy(source, NewName);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/folder.h"
+#include "platform/status.h"
 #include "tags/tag_rules.h"
 #include "text/text.h"
 
@@ -17,6 +19,7 @@ struct TaggedSource {
   platform::InputFile File;
   bool Opened = false;
   KeptRange Kept;
+  platform::Status Failure;  // why it could not be opened
 };
 
 // What became of one copy.
@@ -29,14 +32,24 @@ enum class CopyOutcome {
   WriteFailed,   // writing or publishing failed; the new name is as it was
 };
 
-// Opens OldName (a bare name of the current directory) and decides what its
-// copy keeps; with cuts, also lists the blocks the copy loses.
-TaggedSource OpenTaggedSource(const Text& OldName, std::vector<CutBlock>* cuts = nullptr);
+// Opens OldName (a bare name of the folder, which must stay open while the
+// source is) and decides what its copy keeps; with cuts, also lists the
+// blocks the copy loses.
+TaggedSource OpenTaggedSource(const platform::Folder& folder, const Text& OldName, std::vector<CutBlock>* cuts = nullptr);
+
+// What a caller that journals its copies asks for and learns: the copy is
+// written only when the new name is what was announced (free, or the
+// source itself), and its content is fingerprinted on the way.
+struct CopyDetails {
+  bool InPlace = false;           // announced: the new name is the source itself
+  std::uint64_t Fingerprint = 0;  // of the content written
+  platform::Status Failure;       // why it was not written
+};
 
 // Writes the kept part of source under NewName, never replacing another
 // file. The file itself is rewritten only when something is cut from it:
 // its copy onto itself would leave it as it is.
-CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName);
+CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName, CopyDetails* details = nullptr);
 
 void CloseTaggedSource(TaggedSource* source);
 
@@ -45,6 +58,6 @@ struct CopyReport {
   bool TagFound = false;
   CopyOutcome Outcome = CopyOutcome::NotOpened;
 };
-CopyReport CopyWithoutTags(const Text& OldName, const Text& NewName);
+CopyReport CopyWithoutTags(const platform::Folder& folder, const Text& OldName, const Text& NewName);
 
 }  // namespace mp3tidy

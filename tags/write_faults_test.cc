@@ -52,10 +52,10 @@ TEST(WriteFaultsTest, FullDiskLeavesNoTraceAndTheNextFileIsCopied) {
   const std::string small = Id3v2(3, 0, 100) + Frames(kMpeg1, 20);
   WriteFile("big.mp3", big);
   WriteFile("small.mp3", small);
-  EXPECT_EQ(CopyWithoutTags("big.mp3", "big copy.mp3").Outcome, CopyOutcome::WriteFailed);
+  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "big.mp3", "big copy.mp3").Outcome, CopyOutcome::WriteFailed);
   // The rewrite in place needs the room too.
-  EXPECT_EQ(CopyWithoutTags("big.mp3", "big.mp3").Outcome, CopyOutcome::WriteFailed);
-  EXPECT_EQ(CopyWithoutTags("small.mp3", "small copy.mp3").Outcome, CopyOutcome::Written);
+  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "big.mp3", "big.mp3").Outcome, CopyOutcome::WriteFailed);
+  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "small.mp3", "small copy.mp3").Outcome, CopyOutcome::Written);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"big.mp3", "small copy.mp3", "small.mp3"}));
   EXPECT_EQ(ReadFile("big.mp3"), big);
   EXPECT_EQ(ReadFile("small.mp3"), small);
@@ -70,10 +70,11 @@ TEST(WriteFaultsTest, SourceShrinkingDuringTheCopyFailsCleanly) {
     SCOPED_TRACE(start);
     testing_support::ScopedWorkDir dir;
     WriteFile("old.mp3", Frames(kMpeg1, 3000));  // about 1.25 MB
+    const platform::Folder here = testing_support::HereFolder();
     platform::InputFile source;
-    ASSERT_TRUE(platform::OpenInputFile("old.mp3", &source));
+    ASSERT_TRUE(platform::OpenInputFile(here, "old.mp3", &source).Ok());
     std::filesystem::resize_file("old.mp3", 200000);
-    EXPECT_FALSE(platform::WriteFileRange(source, start, source.Size, "new.mp3"));
+    EXPECT_FALSE(platform::WriteFileRange(source, start, source.Size, "new.mp3", platform::OutputName::Free).Ok());
     platform::CloseInputFile(&source);
     EXPECT_EQ(ListNames(), std::vector<std::string>{"old.mp3"});
   }
@@ -86,7 +87,7 @@ TEST(WriteFaultsTest, SourceThatIsNoPlainFileIsLeftAlone) {
   WriteFile("target.mp3", Id3v2(3, 0, 100) + Frames(kMpeg1, 10));
   ASSERT_EQ(symlink("target.mp3", "link.mp3"), 0);
   for (const char* name : {"pipe.mp3", "link.mp3"}) {
-    const CopyReport report = CopyWithoutTags(name, std::string("new ") + name);
+    const CopyReport report = CopyWithoutTags(testing_support::HereFolder(), name, std::string("new ") + name);
     EXPECT_EQ(report.Outcome, CopyOutcome::NotOpened) << name;
     EXPECT_FALSE(report.TagFound) << name;
   }

@@ -48,4 +48,10 @@ std::vector<std::string> ListNames() {
   return names;
 }
 
+platform::Folder HereFolder() {
+  platform::Folder here;
+  here.OpenCurrent();
+  return here;
+}
+
 }  // namespace testing_support

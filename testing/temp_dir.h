@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder.h"
+
 namespace testing_support {
 
 class ScopedWorkDir {
@@ -30,5 +32,8 @@ bool FileExists(const std::string& cp1252_name);
 
 // The entries of the current directory as Windows-1252 names, sorted.
 std::vector<std::string> ListNames();
+
+// The current directory, held open as the file calls take a folder.
+platform::Folder HereFolder();
 
 }  // namespace testing_support

@@ -27,14 +27,15 @@ import re
 import sys
 import tempfile
 
-PLATFORM_FILES = ["platform/file_io.h", "platform/files.h", "platform/encoding.h"]
+PLATFORM_FILES = ["platform/file_io.h", "platform/files.h", "platform/encoding.h", "platform/folder.h",
+                  "platform/status.h"]
 PLATFORM_INTERFACES = ["platform/*.h"]  # any header directly in platform/
 
 # Folder -> what its files may include besides their own folder.
 ALLOWED = {
     "text": [],
     "normaliser": ["text/"],
-    "tags": ["text/", "platform/file_io.h"],
+    "tags": ["text/", "platform/file_io.h", "platform/folder.h", "platform/status.h"],
     "plan": ["text/", "normaliser/", "tags/"] + PLATFORM_FILES,
     "app": ["text/", "normaliser/", "tags/", "plan/"] + PLATFORM_INTERFACES,
     "cli": ["text/", "normaliser/", "tags/", "plan/", "platform/file_faults.h", "platform/system.h",

@@ -2,7 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,23 +16,39 @@
 #include "platform/posix/posix_names.h"
 
 namespace platform {
+namespace {
 
-FileStamp StampOfFile(const std::string& name) {
-  FileStamp stamp;
+// Whether what a descriptor holds may be trusted as the user's own: it
+// belongs to the user, and nobody else may write it.
+Status CheckOwn(int fd, bool folder) {
   struct stat st;
-  if (!IsPlainEntryName(name) || lstat(NativeName(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
-  stamp.Found = true;
-  stamp.Identity = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-                   std::to_string(static_cast<unsigned long long>(st.st_ino));
-  stamp.Size = st.st_size;
-  stamp.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return stamp;
+  if (fstat(fd, &st) != 0) return LastSystemFailure("fstat");
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return Failure(ErrorKind::NotOwn, "fstat");
+  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Failure(ErrorKind::NotOwn, "fstat");
+  return Success();
 }
 
-bool RemovePlainFile(const std::string& name) {
-  const FileStamp stamp = StampOfFile(name);
-  return stamp.Found && unlink(NativeName(name).c_str()) == 0;
+Status OwnFile(int fd, InputFile* file, const std::string& name) {
+  if (const Status own = CheckOwn(fd, false); !own.Ok()) {
+    close(fd);
+    return own;
+  }
+  struct stat st;
+  fstat(fd, &st);
+  file->Handle = fd;
+  file->Size = st.st_size;
+  file->Name = name;
+  file->In = nullptr;
+  return Success();
 }
+
+// A link at the end of a path opened with O_NOFOLLOW answers ELOOP: it is
+// not the user's own file.
+Status OpenFailure(const char* call) {
+  return errno == ELOOP ? Failure(ErrorKind::NotOwn, call, ELOOP) : LastSystemFailure(call);
+}
+
+}  // namespace
 
 std::string CurrentFolderPath() {
   std::string buffer(4096, '\0');
@@ -50,101 +66,142 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-bool FolderVolume(const std::string& path, std::uint64_t* volume) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  *volume = static_cast<std::uint64_t>(st.st_dev);
-  return true;
-}
-
-namespace {
-
-bool MakeFolders(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-std::string StateFolder() {
+Status OpenStateFolder(bool create, Folder* folder) {
   std::string base;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
     base = state;
   } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != 0) {
     base = JoinPath(home, ".local/state");
   } else {
-    return {};
+    return Failure(ErrorKind::NotFound, "getenv");
   }
-  const std::string folder = JoinPath(base, "mp3tidy");
-  return MakeFolders(folder) ? folder : std::string();
+  const std::string path = JoinPath(base, "mp3tidy");
+  if (create) {
+    // Every missing folder on the way is the user's alone, as the base
+    // directory specification asks.
+    for (std::size_t at = 1; at <= path.size(); ++at) {
+      if (at != path.size() && path[at] != '/') continue;
+      if (mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return LastSystemFailure("mkdir");
+    }
+  }
+  if (const Status opened = folder->OpenNoLink(path); !opened.Ok()) {
+    // A link in the last place: someone else's way into another folder.
+    if (opened.Code == ELOOP || opened.Code == ENOTDIR) {
+      struct stat st;
+      if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Failure(ErrorKind::NotOwn, "open", ELOOP);
+    }
+    return opened;
+  }
+  // The descriptor cannot read the folder: its owner and mode are those of
+  // what it holds, whatever the path names by now.
+  return CheckOwn(static_cast<int>(folder->Handle()), true);
 }
 
-std::vector<std::string> ListFileNames(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(path.c_str());
-  if (dir == nullptr) return names;
-  const int dir_fd = dirfd(dir);
+Status ListPlainFiles(const Folder& folder, std::vector<std::string>* names) {
+  names->clear();
+  const int fd = openat(static_cast<int>(folder.Handle()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastSystemFailure("openat");
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return LastSystemFailure("fdopendir");
+  }
   while (const dirent* entry = readdir(dir)) {
     struct stat st;
-    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      names.emplace_back(entry->d_name);
+    if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names->emplace_back(entry->d_name);
   }
   closedir(dir);
-  return names;
+  return Success();
+}
+
+Status OpenOwnFile(const std::string& path, InputFile* file) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure("open");
+  return OwnFile(fd, file, path);
+}
+
+Status OpenOwnFileIn(const Folder& folder, const std::string& native_name, InputFile* file) {
+  const int fd = openat(static_cast<int>(folder.Handle()), native_name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return OpenFailure("openat");
+  return OwnFile(fd, file, native_name);
 }
 
 AppendFile::~AppendFile() { Close(); }
 
-bool AppendFile::Open(const std::string& path, bool create_new) {
+Status AppendFile::Create(const Folder& folder, const std::string& native_name) {
   Close();
-  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create_new ? O_CREAT | O_EXCL : 0);
-  const int fd = open(path.c_str(), flags, 0600);
-  if (fd < 0) return false;
+  const int dir = static_cast<int>(folder.Handle());
+  const int fd = openat(dir, native_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return LastSystemFailure("openat");
   handle_ = fd;
-  return true;
+  // The new entry reaches the disk with the folder's own data: syncing the
+  // file alone would leave a journal that a power cut can take back.
+  const int sync_fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (sync_fd < 0 || posix::SystemCalls().fsync(sync_fd) != 0) {
+    const Status status = LastSystemFailure("fsync");
+    if (sync_fd >= 0) close(sync_fd);
+    // A folder that cannot be synced (some file systems refuse it) still
+    // holds the file; only a real failure of the disk counts.
+    if (status.Kind != ErrorKind::NotSupported && status.Code != EINVAL) return status;
+    return Success();
+  }
+  close(sync_fd);
+  return Success();
 }
 
-bool AppendFile::Write(std::string_view bytes) {
+Status AppendFile::Create(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  Folder folder;
+  const Status opened = folder.Open(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+  if (!opened.Ok()) return opened;
+  return Create(folder, slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+Status AppendFile::Continue(const std::string& path) {
+  Close();
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return OpenFailure("open");
+  if (const Status own = CheckOwn(fd, false); !own.Ok()) {
+    close(fd);
+    return own;
+  }
+  handle_ = fd;
+  return Success();
+}
+
+Status AppendFile::Lock() {
+  if (flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) return Success();
+  return LastSystemFailure("flock");
+}
+
+Status AppendFile::Truncate(std::int64_t size) {
+  if (ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0) return Success();
+  return LastSystemFailure("ftruncate");
+}
+
+Status AppendFile::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    const ssize_t put = posix::SystemCalls().write(static_cast<int>(handle_), bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put < 0) return LastSystemFailure("write");
+    if (put == 0) return Failure(ErrorKind::NoSpace, "write", ENOSPC);
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  return true;
+  return Success();
 }
 
 // Through the call table, so that tests can make the disk refuse it.
-bool AppendFile::Sync() { return posix::SystemCalls().fdatasync(static_cast<int>(handle_)) == 0; }
+Status AppendFile::Sync() {
+  if (posix::SystemCalls().fdatasync(static_cast<int>(handle_)) == 0) return Success();
+  return LastSystemFailure("fdatasync");
+}
 
 void AppendFile::Close() {
   if (handle_ == -1) return;
   close(static_cast<int>(handle_));
   handle_ = -1;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* content) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  content->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    content->append(buffer, static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return true;
 }
 
 bool IsTerminal(int stream) { return isatty(stream) == 1; }
@@ -155,13 +212,14 @@ int TerminalColumns(int stream) {
   return size.ws_col;
 }
 
-void WriteText(int stream, std::string_view utf8) {
+bool WriteText(int stream, std::string_view utf8) {
   while (!utf8.empty()) {
     const ssize_t put = write(stream, utf8.data(), utf8.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
+    if (put <= 0) return false;
     utf8.remove_prefix(static_cast<std::size_t>(put));
   }
+  return true;
 }
 
 double MonotonicSeconds() {
@@ -169,9 +227,5 @@ double MonotonicSeconds() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
-
-// Linux keeps the current directory in a structure that threads share
-// unless one asks for a copy of its own.
-bool TakeOwnCurrentFolder() { return unshare(CLONE_FS) == 0; }
 
 }  // namespace platform

@@ -28,9 +28,11 @@ using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 bool CopyRange(const std::string& from, std::int64_t start, const std::string& to) {
+  const Folder here = testing_support::HereFolder();
   InputFile source;
-  if (!OpenInputFile(from, &source)) return false;
-  const bool written = WriteFileRange(source, start, source.Size, to);
+  if (!OpenInputFile(here, from, &source).Ok()) return false;
+  const OutputName expected = CheckOutputName(source, to) == OutputName::SameFile ? OutputName::SameFile : OutputName::Free;
+  const bool written = WriteFileRange(source, start, source.Size, to, expected).Ok();
   CloseInputFile(&source);
   return written;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 
@@ -16,6 +17,8 @@
 namespace platform {
 namespace {
 
+using posix::SystemCalls;
+
 bool EndsWithMp3(std::string_view name) {
   if (name.size() < 4) return false;
   const std::string_view tail = name.substr(name.size() - 4);
@@ -23,30 +26,35 @@ bool EndsWithMp3(std::string_view name) {
   return tail[0] == '.' && lower(tail[1]) == 'm' && lower(tail[2]) == 'p' && tail[3] == '3';
 }
 
-}  // namespace
+int Dir(const Folder& folder) { return static_cast<int>(folder.Handle()); }
 
-void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return;
-  const int dir_fd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    const std::string native = entry->d_name;
-    if (native.empty() || native[0] == '.' || !EndsWithMp3(native)) continue;
-    struct stat st;
-    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    visit(Utf8ToCp1252(native));
+// Lists the folder: visit(entry, its type as far as known without a stat,
+// or from one where the file system does not say).
+template <typename Visit>
+Status ListFolder(const Folder& folder, const Visit& visit) {
+  // The folder is held by a descriptor that cannot read it: the listing
+  // opens it again, through that descriptor.
+  const int fd = openat(Dir(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Status status = LastSystemFailure("openat");
+    if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
+    return status;
   }
-  closedir(dir);
-}
-
-void ScanFolderEntries(
-    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit) {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return;
-  const int dir_fd = dirfd(dir);
-  const std::string no_native;
-  std::string converted;
-  while (const dirent* entry = readdir(dir)) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const Status status = LastSystemFailure("fdopendir");
+    close(fd);
+    return status;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      const int error = errno;
+      closedir(dir);
+      if (error != 0) return SystemFailure("readdir", error);
+      return Success();
+    }
     const char* native = entry->d_name;
     if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
     // The entry's type, where the file system gives it, is that of the
@@ -54,11 +62,33 @@ void ScanFolderEntries(
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
       struct stat st;
-      type = fstatat(dir_fd, native, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-             : S_ISREG(st.st_mode)                                  ? DT_REG
-             : S_ISDIR(st.st_mode)                                  ? DT_DIR
-                                                                    : DT_UNKNOWN;
+      type = fstatat(fd, native, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+             : S_ISREG(st.st_mode)                              ? DT_REG
+             : S_ISDIR(st.st_mode)                              ? DT_DIR
+                                                                : DT_UNKNOWN;
     }
+    visit(native, type);
+  }
+}
+
+bool IsLeftoverName(std::string_view name) {
+  return name.size() > 13 && name.substr(0, 9) == ".mp3tidy-" && name.substr(name.size() - 4) == ".tmp";
+}
+
+}  // namespace
+
+Status ScanMp3Names(const Folder& folder, const std::function<void(const std::string& name)>& visit) {
+  return ListFolder(folder, [&](const char* native, unsigned char type) {
+    if (type == DT_REG && native[0] != '.' && EndsWithMp3(native)) visit(Utf8ToCp1252(native));
+  });
+}
+
+Status ScanFolderEntries(
+    const Folder& folder,
+    const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit) {
+  const std::string no_native;
+  std::string converted;
+  return ListFolder(folder, [&](const char* native, unsigned char type) {
     const std::string_view name = native;
     // Every name is converted into the same buffer: a folder of many files
     // costs no allocation per entry.
@@ -69,30 +99,77 @@ void ScanFolderEntries(
       visit(converted, EntryKind::Listed, no_native);
     } else if (type == DT_DIR && name[0] != '.') {
       visit(converted, EntryKind::Folder, std::string(name));
+    } else if (type == DT_REG && IsLeftoverName(name)) {
+      visit(converted, EntryKind::Leftover, std::string(name));
     } else {
       visit(converted, EntryKind::Other, no_native);
     }
-  }
-  closedir(dir);
+  });
 }
 
-bool NameExists(const std::string& name) {
+bool NameExists(const Folder& folder, const std::string& name) {
   if (!IsPlainEntryName(name)) return false;
   struct stat st;
-  return lstat(NativeName(name).c_str(), &st) == 0;
+  return fstatat(Dir(folder), NativeName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool IsStorableName(const std::string& name) { return IsPlainEntryName(name); }
 
-bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
-  if (!IsPlainEntryName(old_name) || !IsPlainEntryName(new_name)) return false;
+bool IsOtherSpelling(const Folder& folder, const std::string& name, const std::string& of_entry) {
+  if (!IsPlainEntryName(name) || !IsPlainEntryName(of_entry)) return false;
+  return posix::SpellingsOfOneEntry(Dir(folder), NativeName(of_entry).c_str(), NativeName(name).c_str());
+}
+
+bool SameFile(const Folder& folder, const FileStamp& earlier, const FileStamp& now) {
+  if (!earlier.Found || !now.Found || earlier.Size != now.Size || earlier.Modified != now.Modified) return false;
+  if (earlier.Fingerprint != 0 && now.Fingerprint != 0 && earlier.Fingerprint != now.Fingerprint) return false;
+  return !folder.StableFileNumbers() || earlier.Identity == now.Identity;
+}
+
+namespace {
+
+// Checks that name holds a plain file, and the expected one if given.
+Status CheckEntry(const Folder& folder, const std::string& native, const FileStamp* expected) {
+  struct stat st;
+  if (SystemCalls().fstatat(Dir(folder), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return LastSystemFailure("fstatat");
+  // Only a plain file is renamed or removed: a directory, pipe or link
+  // that took the listed name since the scan stays where it is.
+  if (!S_ISREG(st.st_mode)) return Failure(ErrorKind::Changed, "fstatat");
+  if (expected != nullptr) {
+    FileStamp now;
+    now.Found = true;
+    now.Identity = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                   std::to_string(static_cast<unsigned long long>(st.st_ino));
+    now.Size = st.st_size;
+    now.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    FileStamp earlier = *expected;
+    earlier.Fingerprint = 0;  // the content is compared by whoever took it
+    if (!SameFile(folder, earlier, now)) return Failure(ErrorKind::Changed, "fstatat");
+  }
+  return Success();
+}
+
+}  // namespace
+
+Status RenameNoReplace(const Folder& folder,
+                       const std::string& old_name,
+                       const std::string& new_name,
+                       const FileStamp* expected) {
+  if (!IsPlainEntryName(old_name) || !IsPlainEntryName(new_name)) return Failure(ErrorKind::Other, "", EINVAL);
   const std::string from = NativeName(old_name);
   const std::string to = NativeName(new_name);
-  // Only a plain file is renamed: a directory, pipe or link that took the
-  // listed name since the scan stays where it is.
-  struct stat st;
-  if (posix::SystemCalls().lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  return posix::MoveNoReplace(from.c_str(), to.c_str());
+  if (const Status checked = CheckEntry(folder, from, expected); !checked.Ok()) return checked;
+  if (!posix::MoveNoReplace(Dir(folder), from.c_str(), to.c_str())) return LastSystemFailure("renameat2");
+  return Success();
+}
+
+Status RemovePlainFile(const Folder& folder, const std::string& name, const FileStamp& expected) {
+  if (!IsPlainEntryName(name)) return Failure(ErrorKind::Other, "", EINVAL);
+  const std::string native = NativeName(name);
+  if (const Status checked = CheckEntry(folder, native, &expected); !checked.Ok()) return checked;
+  if (SystemCalls().unlinkat(Dir(folder), native.c_str(), 0) != 0) return LastSystemFailure("unlinkat");
+  return Success();
 }
 
 }  // namespace platform

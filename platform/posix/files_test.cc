@@ -18,9 +18,13 @@ using testing_support::WriteFile;
 
 std::vector<std::string> Scan() {
   std::vector<std::string> names;
-  ScanMp3Names([&](const std::string& name) { names.push_back(name); });
+  ScanMp3Names(testing_support::HereFolder(), [&](const std::string& name) { names.push_back(name); });
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool Renamed(const std::string& old_name, const std::string& new_name) {
+  return RenameNoReplace(testing_support::HereFolder(), old_name, new_name).Ok();
 }
 
 TEST(PosixFilesTest, ScanListsPlainVisibleMp3FilesCaseInsensitively) {
@@ -46,13 +50,13 @@ TEST(PosixFilesTest, RenameNeverReplacesAndWritesUtf8Names) {
   testing_support::ScopedWorkDir dir;
   WriteFile("a.mp3", "A");
   WriteFile("b.mp3", "B");
-  EXPECT_FALSE(RenameNoReplace("a.mp3", "b.mp3"));
+  EXPECT_FALSE(Renamed("a.mp3", "b.mp3"));
   EXPECT_EQ(ReadFile("a.mp3"), "A");
   EXPECT_EQ(ReadFile("b.mp3"), "B");
-  EXPECT_TRUE(RenameNoReplace("a.mp3", "M\xFCller.mp3"));
+  EXPECT_TRUE(Renamed("a.mp3", "M\xFCller.mp3"));
   EXPECT_EQ(access("M\xC3\xBCller.mp3", F_OK), 0);
-  EXPECT_FALSE(RenameNoReplace("missing.mp3", "c.mp3"));
-  for (const char* bad : {"", ".", "..", "sub/c.mp3"}) EXPECT_FALSE(RenameNoReplace("b.mp3", bad)) << bad;
+  EXPECT_FALSE(Renamed("missing.mp3", "c.mp3"));
+  for (const char* bad : {"", ".", "..", "sub/c.mp3"}) EXPECT_FALSE(Renamed("b.mp3", bad)) << bad;
   EXPECT_EQ(ReadFile("b.mp3"), "B");
 }
 
@@ -64,7 +68,7 @@ TEST(PosixFilesTest, RenameMovesOnlyPlainFiles) {
   ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
   ASSERT_EQ(symlink("target.bin", "link.mp3"), 0);
   for (const char* name : {"folder.mp3", "pipe.mp3", "link.mp3"})
-    EXPECT_FALSE(RenameNoReplace(name, "new.mp3")) << name;
+    EXPECT_FALSE(Renamed(name, "new.mp3")) << name;
   EXPECT_EQ(testing_support::ListNames(),
             (std::vector<std::string>{"folder.mp3", "link.mp3", "pipe.mp3", "target.bin"}));
 }
@@ -76,8 +80,8 @@ TEST(PosixFilesTest, RenameWithoutRenameFlagsOrLinksStillNeverReplaces) {
   testing_support::ScopedWorkDir dir;
   WriteFile("a.mp3", "A");
   WriteFile("b.mp3", "B");
-  EXPECT_FALSE(RenameNoReplace("a.mp3", "b.mp3"));
-  EXPECT_TRUE(RenameNoReplace("a.mp3", "c.mp3"));
+  EXPECT_FALSE(Renamed("a.mp3", "b.mp3"));
+  EXPECT_TRUE(Renamed("a.mp3", "c.mp3"));
   EXPECT_EQ(testing_support::ListNames(), (std::vector<std::string>{"b.mp3", "c.mp3"}));
   EXPECT_EQ(ReadFile("b.mp3"), "B");
   EXPECT_EQ(ReadFile("c.mp3"), "A");
@@ -90,7 +94,7 @@ TEST(PosixFilesTest, RenameOntoAnotherNameOfTheSameFileChangesNothing) {
   testing_support::ScopedWorkDir dir;
   WriteFile("a.mp3", "A");
   ASSERT_EQ(link("a.mp3", "A.mp3"), 0);
-  EXPECT_TRUE(RenameNoReplace("a.mp3", "A.mp3"));
+  EXPECT_TRUE(Renamed("a.mp3", "A.mp3"));
   EXPECT_EQ(ReadFile("A.mp3"), "A");
 }
 

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -38,22 +39,32 @@ std::string FoldedName(const char* utf8) {
 
 // Whether to is another spelling of from itself (see MoveNoReplace); a
 // plain rename then changes the spelling and can lose nothing.
-bool RenameIfSameFile(const char* from, const char* to) {
+bool RenameIfSameFile(int dir, const char* from, const char* to) {
   struct stat source, target;
-  if (SystemCalls().lstat(from, &source) != 0 || SystemCalls().lstat(to, &target) != 0) return false;
-  if (!SameFile(source, target) && !SpellingsOfOneEntry(from, to)) return false;
-  return SystemCalls().rename(from, to) == 0;
+  if (SystemCalls().fstatat(dir, from, &source, AT_SYMLINK_NOFOLLOW) != 0 ||
+      SystemCalls().fstatat(dir, to, &target, AT_SYMLINK_NOFOLLOW) != 0)
+    return false;
+  if (!SameFile(source, target) && !SpellingsOfOneEntry(dir, from, to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return SystemCalls().renameat(dir, from, dir, to) == 0;
 }
 
 }  // namespace
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-bool SpellingsOfOneEntry(const char* a, const char* b) {
+bool SpellingsOfOneEntry(int folder, const char* a, const char* b) {
   const std::string folded = FoldedName(b);
   if (std::strcmp(a, b) == 0 || folded.empty() || FoldedName(a) != folded) return false;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return false;
+  const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return false;
+  }
   int matches = 0;
   bool a_listed = false, b_listed = false;
   while (const dirent* entry = readdir(dir)) {
@@ -66,30 +77,32 @@ bool SpellingsOfOneEntry(const char* a, const char* b) {
   return matches == 1 && a_listed && !b_listed;
 }
 
-bool RemoveName(const char* path) {
-  if (SystemCalls().unlink(path) == 0) return true;
-  return SystemCalls().unlink(path) == 0 || errno == ENOENT;
+bool RemoveName(int dir, const char* name) {
+  if (SystemCalls().unlinkat(dir, name, 0) == 0) return true;
+  return SystemCalls().unlinkat(dir, name, 0) == 0 || errno == ENOENT;
 }
 
-bool MoveNoReplace(const char* from, const char* to) {
+bool MoveNoReplace(int dir, const char* from, const char* to) {
   const Calls& sys = SystemCalls();
-  if (sys.renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno == EEXIST) return RenameIfSameFile(from, to);
+  if (sys.renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return RenameIfSameFile(dir, from, to);
   if (!IsUnsupported(errno)) return false;
 
-  if (sys.linkat(AT_FDCWD, from, AT_FDCWD, to, 0) == 0) {
-    if (RemoveName(from)) return true;
-    RemoveName(to);  // the new link goes again, the file stays under its old name
+  if (sys.linkat(dir, from, dir, to, 0) == 0) {
+    if (RemoveName(dir, from)) return true;
+    const int error = errno;
+    RemoveName(dir, to);  // the new link goes again, the file stays under its old name
+    errno = error;
     return false;
   }
-  if (errno == EEXIST) return RenameIfSameFile(from, to);
+  if (errno == EEXIST) return RenameIfSameFile(dir, from, to);
   // exFAT through FUSE answers EPERM: it has no hard links.
   if (!IsUnsupported(errno) && errno != EPERM) return false;
 
   struct stat target;
-  if (sys.lstat(to, &target) == 0) return RenameIfSameFile(from, to);
+  if (sys.fstatat(dir, to, &target, AT_SYMLINK_NOFOLLOW) == 0) return RenameIfSameFile(dir, from, to);
   if (errno != ENOENT) return false;
-  return sys.rename(from, to) == 0;
+  return sys.renameat(dir, from, dir, to) == 0;
 }
 
 }  // namespace platform::posix

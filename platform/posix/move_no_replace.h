@@ -1,4 +1,4 @@
-// Moving a name within the current directory without ever replacing another
+// Moving a name within a folder without ever replacing another
 // file, on every file system Linux mounts, including those (exFAT and FAT
 // through FUSE, sshfs, phones over MTP) that offer neither a no-replace
 // rename nor hard links.
@@ -16,17 +16,16 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // a is the only entry that b could stand for. FUSE file systems (exFAT,
 // FAT) number a file anew for each spelling of its name, so there device
 // and inode cannot tell.
-bool SpellingsOfOneEntry(const char* a, const char* b);
+bool SpellingsOfOneEntry(int dir, const char* a, const char* b);
 
 // Removes a name; a removal that fails is tried once more, since whatever
 // it leaves behind stays in the user's folder.
-bool RemoveName(const char* path);
+bool RemoveName(int dir, const char* name);
 
-// Moves the entry from to the name to (UTF-8 names of the current
-// directory). Never replaces another file: true only when to names the
+// Moves the entry from to the name to (UTF-8 names of the folder dir). Never replaces another file: true only when to names the
 // moved entry afterwards. When to already names the very file from is
 // (a case-insensitive file system asked for a change of case, or two hard
 // links), the entry is renamed in place.
-bool MoveNoReplace(const char* from, const char* to);
+bool MoveNoReplace(int dir, const char* from, const char* to);
 
 }  // namespace platform::posix

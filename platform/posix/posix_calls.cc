@@ -35,7 +35,9 @@ bool Faulted(const char* call) {
   return false;
 }
 
-int Open(const char* path, int flags, mode_t mode) { return Faulted("open") ? -1 : ::open(path, flags, mode); }
+int Openat(int dir, const char* path, int flags, mode_t mode) {
+  return Faulted("openat") ? -1 : ::openat(dir, path, flags, mode);
+}
 
 int Close(int fd) {
   // The descriptor is gone whatever close() reports.
@@ -60,7 +62,9 @@ void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_
 int Fsync(int fd) { return Faulted("fsync") ? -1 : ::fsync(fd); }
 int Fdatasync(int fd) { return Faulted("fdatasync") ? -1 : ::fdatasync(fd); }
 int Fstat(int fd, struct stat* st) { return Faulted("fstat") ? -1 : ::fstat(fd, st); }
-int Lstat(const char* path, struct stat* st) { return Faulted("lstat") ? -1 : ::lstat(path, st); }
+int Fstatat(int dir, const char* path, struct stat* st, int flags) {
+  return Faulted("fstatat") ? -1 : ::fstatat(dir, path, st, flags);
+}
 int Fchmod(int fd, mode_t mode) { return Faulted("fchmod") ? -1 : ::fchmod(fd, mode); }
 int Fchown(int fd, uid_t owner, gid_t group) { return Faulted("fchown") ? -1 : ::fchown(fd, owner, group); }
 
@@ -84,10 +88,12 @@ int Renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
   return Faulted("renameat2") ? -1 : ::renameat2(from_dir, from, to_dir, to, flags);
 }
 
-int Rename(const char* from, const char* to) { return Faulted("rename") ? -1 : ::rename(from, to); }
-int Unlink(const char* path) { return Faulted("unlink") ? -1 : ::unlink(path); }
+int Renameat(int from_dir, const char* from, int to_dir, const char* to) {
+  return Faulted("renameat") ? -1 : ::renameat(from_dir, from, to_dir, to);
+}
+int Unlinkat(int dir, const char* path, int flags) { return Faulted("unlinkat") ? -1 : ::unlinkat(dir, path, flags); }
 
-constexpr posix::Calls kReal = {Open,
+constexpr posix::Calls kReal = {Openat,
                                 Close,
                                 Pread,
                                 Write,
@@ -95,7 +101,7 @@ constexpr posix::Calls kReal = {Open,
                                 Mmap,
                                 Fsync,
                                 Fstat,
-                                Lstat,
+                                Fstatat,
                                 Fchmod,
                                 Fchown,
                                 Flistxattr,
@@ -103,8 +109,8 @@ constexpr posix::Calls kReal = {Open,
                                 Fsetxattr,
                                 Linkat,
                                 Renameat2,
-                                Rename,
-                                Unlink,
+                                Renameat,
+                                Unlinkat,
                                 Fdatasync};
 
 }  // namespace

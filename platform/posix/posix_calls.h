@@ -3,7 +3,8 @@
 // refuses O_TMPFILE, no-replace renames or hard links) or fail any call
 // through the hook of platform/file_faults.h. Only the code that writes,
 // renames and checks files uses the table; the scan and the status panel
-// call the system directly.
+// call the system directly. Every call that names a file names it relative
+// to a folder's descriptor (the *at calls).
 #pragma once
 
 #include <sys/stat.h>
@@ -12,7 +13,7 @@
 namespace platform::posix {
 
 struct Calls {
-  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir, const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*write)(int fd, const void* buffer, size_t count);
@@ -20,7 +21,7 @@ struct Calls {
   void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
   int (*fsync)(int fd);
   int (*fstat)(int fd, struct stat* st);
-  int (*lstat)(const char* path, struct stat* st);
+  int (*fstatat)(int dir, const char* path, struct stat* st, int flags);
   int (*fchmod)(int fd, mode_t mode);
   int (*fchown)(int fd, uid_t owner, gid_t group);
   ssize_t (*flistxattr)(int fd, char* list, size_t size);
@@ -28,8 +29,8 @@ struct Calls {
   int (*fsetxattr)(int fd, const char* name, const void* value, size_t size, int flags);
   int (*linkat)(int from_dir, const char* from, int to_dir, const char* to, int flags);
   int (*renameat2)(int from_dir, const char* from, int to_dir, const char* to, unsigned flags);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
+  int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
+  int (*unlinkat)(int dir, const char* path, int flags);
   int (*fdatasync)(int fd);
 };
 

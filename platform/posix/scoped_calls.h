@@ -22,12 +22,12 @@ struct ScopedCalls {
 
 // The file systems the fallbacks exist for, as far as this process can
 // tell: exFAT through FUSE refuses all three.
-inline int OpenWithoutTmpfile(const char* path, int flags, mode_t mode) {
+inline int OpenWithoutTmpfile(int dir, const char* path, int flags, mode_t mode) {
   if ((flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return posix::RealCalls().open(path, flags, mode);
+  return posix::RealCalls().openat(dir, path, flags, mode);
 }
 inline int RenameWithoutFlags(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
   if (flags != 0) {
@@ -41,7 +41,7 @@ inline int NoLinks(int, const char*, int, const char*, int) {
   return -1;
 }
 inline void PlayFileSystemWithoutLinksOrFlags() {
-  posix::SystemCalls().open = OpenWithoutTmpfile;
+  posix::SystemCalls().openat = OpenWithoutTmpfile;
   posix::SystemCalls().renameat2 = RenameWithoutFlags;
   posix::SystemCalls().linkat = NoLinks;
 }
