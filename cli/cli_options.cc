@@ -59,8 +59,11 @@ std::string GermanParseError(const CLI::ParseError& error, const std::vector<std
     }
   }
   const std::string which = option.empty() ? "Eine Option" : "Die Option " + option;
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr)
-    return which + " hat zu viele oder zu wenige Werte (höchstens einer, bei --undo kein oder ein Journal)";
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    if (what.find("missing") != std::string::npos || what.find("received 0") != std::string::npos)
+      return which + " braucht einen Wert";
+    return which + " hat zu viele Werte (jede Option gilt einmal, mit einem Wert; --undo nimmt höchstens ein Journal)";
+  }
   if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr ||
       dynamic_cast<const CLI::ValidationError*>(&error) != nullptr)
     return which + " hat einen ungültigen Wert";

@@ -32,32 +32,9 @@ using testing_support::WriteFile;
 using cli_testing::Result;
 using cli_testing::RunCaught;
 
-using Folder = std::map<std::string, std::string>;
-Folder ReadFolder() {
-  Folder folder;
-  for (const std::string& name : ListNames())
-    if (!fs::is_directory(testing_support::NativePath(name))) folder[name] = ReadFile(name);
-  return folder;
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    // Journals go to a state folder of the test's own.
-    state_ = dir_.path() / "state";
-    fs::create_directory(state_);
-#ifdef _WIN32
-    _putenv_s("LOCALAPPDATA", state_.string().c_str());
-#else
-    setenv("XDG_STATE_HOME", state_.c_str(), 1);
-#endif
-    fs::create_directory("music");
-    fs::current_path("music");
-  }
-
-  testing_support::ScopedWorkDir dir_;
-  fs::path state_;
-};
+using cli_testing::CliTest;
+using cli_testing::Folder;
+using cli_testing::ReadFolder;
 
 TEST_F(CliTest, CallsAreAnsweredWithTheirExitStatusAndAGermanMessage) {
   WriteFile("a b.mp3", "x");
@@ -122,9 +99,8 @@ TEST_F(CliTest, UndoTakesARunBackAndASecondUndoFindsNothingLeft) {
                              "ckzunehmen"),
               std::string::npos)
         << again.Err;
-    const std::size_t named = applied.Err.find("Journal: ");
-    ASSERT_NE(named, std::string::npos) << applied.Err;
-    const std::string journal = applied.Err.substr(named + 9, applied.Err.find('\n', named) - named - 9);
+    const std::string journal = JournalOf(applied);
+    ASSERT_FALSE(journal.empty()) << applied.Err;
     const Result named_again = RunCaught({"--undo", journal, "--apply"});
     EXPECT_EQ(named_again.Status, 0);
     EXPECT_NE(named_again.Out.find("schon r\xC3\xBC"

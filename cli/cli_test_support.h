@@ -2,7 +2,11 @@
 // output and error caught.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #endif
 
 #include "cli/cli_run.h"
+#include "testing/temp_dir.h"
 
 namespace mp3tidy {
 
@@ -64,6 +69,42 @@ inline Result RunCaught(const std::vector<std::string>& arguments) {
   std::fclose(err);
   return result;
 }
+
+// The plain files of the current directory and their content.
+using Folder = std::map<std::string, std::string>;
+inline Folder ReadFolder() {
+  Folder folder;
+  for (const std::string& name : testing_support::ListNames())
+    if (!std::filesystem::is_directory(testing_support::NativePath(name)))
+      folder[name] = testing_support::ReadFile(name);
+  return folder;
+}
+
+// A test in a folder "music" of its own, with journals in a state folder
+// of its own.
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = dir_.path() / "state";
+    std::filesystem::create_directory(state_);
+#ifdef _WIN32
+    _putenv_s("LOCALAPPDATA", state_.string().c_str());
+#else
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+#endif
+    std::filesystem::create_directory("music");
+    std::filesystem::current_path("music");
+  }
+  // The journal's path from the report of an applied run.
+  static std::string JournalOf(const Result& applied) {
+    const std::size_t named = applied.Err.find("Journal: ");
+    if (named == std::string::npos) return {};
+    return applied.Err.substr(named + 9, applied.Err.find('\n', named) - named - 9);
+  }
+
+  testing_support::ScopedWorkDir dir_;
+  std::filesystem::path state_;
+};
 
 }  // namespace cli_testing
 

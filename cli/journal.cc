@@ -92,6 +92,39 @@ bool ReadStamp(const std::vector<std::string_view>& fields, std::size_t at, plat
          ToHex(fields[at + 3], &stamp->Fingerprint);
 }
 
+// Whether a record's fields (the kind first) are what its kind has: a
+// record that passes its checksum but not this was not written by us.
+bool WellFormed(const std::vector<std::string_view>& fields) {
+  std::int64_t number = 0;
+  platform::FileStamp stamp;
+  const auto numbers = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (!ToNumber(fields[i], &number)) return false;
+    return true;
+  };
+  switch (fields[0][0]) {
+    case 'T':
+      return fields.size() == 2;
+    case 'F':
+      return fields.size() == 5 && numbers(1, 2) && (fields[4] == "0" || fields[4] == "1");
+    case 'R':
+    case 'C':
+      return fields.size() == 8 && numbers(1, 2) && ReadStamp(fields, 4, &stamp);
+    case 'W':
+      return fields.size() == 3 && numbers(1, 2);
+    case 'D':
+      return fields.size() == 6 && numbers(1, 2) && ReadStamp(fields, 2, &stamp);
+    case 'X':
+    case 'U':
+      return fields.size() == 2 && numbers(1, 2);
+    case 'E':
+    case 'Z':
+      return fields.size() == 3 && numbers(1, 3);
+    default:
+      return false;
+  }
+}
+
 // A whole record: its number and fields (the kind first), with its
 // checksum checked; false for a damaged one.
 struct Record {
@@ -110,7 +143,7 @@ bool ParseRecord(std::string_view line, Record* record) {
     return false;
   fields.erase(fields.begin());
   record->Fields = std::move(fields);
-  return true;
+  return WellFormed(record->Fields);
 }
 
 // Reads a file a line at a time, forwards or backwards, in pieces.

@@ -40,9 +40,10 @@ Status ListFolder(const Folder& folder, const Visit& visit) {
     if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
     return status;
   }
-  DIR* dir = fdopendir(fd);
+  DIR* dir = SystemCalls().fdopendir(fd);
   if (dir == nullptr) {
-    const Status status = LastSystemFailure("fdopendir");
+    Status status = LastSystemFailure("fdopendir");
+    if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
     close(fd);
     return status;
   }

@@ -61,6 +61,7 @@ void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_
 
 int Fsync(int fd) { return Faulted("fsync") ? -1 : ::fsync(fd); }
 int Fdatasync(int fd) { return Faulted("fdatasync") ? -1 : ::fdatasync(fd); }
+DIR* Fdopendir(int fd) { return Faulted("fdopendir") ? nullptr : ::fdopendir(fd); }
 int Fstat(int fd, struct stat* st) { return Faulted("fstat") ? -1 : ::fstat(fd, st); }
 int Fstatat(int dir, const char* path, struct stat* st, int flags) {
   return Faulted("fstatat") ? -1 : ::fstatat(dir, path, st, flags);
@@ -111,7 +112,8 @@ constexpr posix::Calls kReal = {Openat,
                                 Renameat2,
                                 Renameat,
                                 Unlinkat,
-                                Fdatasync};
+                                Fdatasync,
+                                Fdopendir};
 
 }  // namespace
 

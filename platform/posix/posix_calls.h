@@ -7,6 +7,7 @@
 // to a folder's descriptor (the *at calls).
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -32,6 +33,7 @@ struct Calls {
   int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
   int (*unlinkat)(int dir, const char* path, int flags);
   int (*fdatasync)(int fd);
+  DIR* (*fdopendir)(int fd);  // the listing of a folder
 };
 
 // The table in use. Its entries start as the real calls (each asking the
