@@ -155,13 +155,17 @@ std::string MachineMark() {
   return mark;
 }
 
-// ".mp3tidy-<machine>-<process>-<start>-" of this process.
+// ".mp3tidy-<machine>-<process>-<start>-" of this process (made again in
+// a child of a fork, which is another process).
 const std::string& OwnLeftoverPrefix() {
-  static const std::string prefix = [] {
-    const std::string pid = std::to_string(getpid());
+  static pid_t made_for = 0;
+  static std::string prefix;
+  if (made_for != getpid()) {
+    made_for = getpid();
+    const std::string pid = std::to_string(made_for);
     const std::string start = StartTimeOf(pid);
-    return ".mp3tidy-" + MachineMark() + "-" + pid + "-" + (start.empty() ? "0" : start) + "-";
-  }();
+    prefix = ".mp3tidy-" + MachineMark() + "-" + pid + "-" + (start.empty() ? "0" : start) + "-";
+  }
   return prefix;
 }
 
@@ -585,7 +589,7 @@ Status WriteFileRange(const InputFile& source,
 bool IsLeftoverOfEndedRun(const std::string& native_name) {
   // .mp3tidy-<machine>-<process>-<start>-<random>.tmp
   const std::string& own = OwnLeftoverPrefix();
-  const std::string machine_part = own.substr(0, 18);  // ".mp3tidy-" and the machine's 8 hex digits
+  const std::string machine_part = own.substr(0, 17);  // ".mp3tidy-" and the machine's 8 hex digits
   if (native_name.compare(0, machine_part.size(), machine_part) != 0 || native_name.size() < machine_part.size() + 1 ||
       native_name[machine_part.size()] != '-')
     return false;  // another machine's, or another program's: left alone
