@@ -153,6 +153,12 @@ TEST(CommitFaultsTest, AnyFailingFileCallLeavesItsFileAsItWasAndTheOthersDone) {
         const Folder folder = ReadFolder();
         bool found = false;
         for (const Folder& expected : allowed) found = found || folder == expected;
+        // A folder that cannot be listed has no file to handle.
+        if (failed == "fdopendir") {
+          Folder untouched = kBystanders;
+          for (const Song& song : Songs()) untouched[song.Name] = song.Content;
+          found = found || folder == untouched;
+        }
         EXPECT_TRUE(found) << "fault " << static_cast<int>(fault) << " at call " << at << " (" << failed
                            << ") left: " << ::testing::PrintToString(ListNames());
       }

@@ -22,7 +22,7 @@
 #include "testing/temp_dir.h"
 
 #ifndef _WIN32
-#include "platform/posix/scoped_calls.h"
+#include "testing/scoped_calls.h"
 #endif
 
 namespace {

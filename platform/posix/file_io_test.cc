@@ -17,7 +17,7 @@
 
 #include "platform/file_faults.h"
 #include "platform/posix/posix_calls.h"
-#include "platform/posix/scoped_calls.h"
+#include "testing/scoped_calls.h"
 #include "testing/temp_dir.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/posix/scoped_calls.h"
+#include "testing/scoped_calls.h"
 #include "testing/temp_dir.h"
 
 namespace platform {
