@@ -64,12 +64,13 @@ fi
   wineserver -k
   exit "$status"' "$wine" "$jobs")
 
-echo "== file systems: the folder runs on exFAT and NTFS images =="
+echo "== file systems: the folder runs and the journal on exFAT and NTFS images =="
 # Mounting needs root, loop devices and FUSE; without them the step says so
 # and is skipped.
 status=0
 WINEPREFIX=$PWD/build/windows/wineprefix platform/posix/filesystems_test.sh \
-  build/release/app/filesystem_runs_test build/windows/app/filesystem_runs_test.exe || status=$?
+  build/release/app/filesystem_runs_test build/windows/app/filesystem_runs_test.exe \
+  build/release/cli/mp3tidy-cli build/windows/cli/mp3tidy-cli.exe || status=$?
 wineserver -k 2>/dev/null || true
 [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
 
