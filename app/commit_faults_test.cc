@@ -154,7 +154,7 @@ TEST(CommitFaultsTest, AnyFailingFileCallLeavesItsFileAsItWasAndTheOthersDone) {
         bool found = false;
         for (const Folder& expected : allowed) found = found || folder == expected;
         // A folder that cannot be listed has no file to handle.
-        if (failed == "fdopendir") {
+        if (failed == "getdents64") {
           Folder untouched = kBystanders;
           for (const Song& song : Songs()) untouched[song.Name] = song.Content;
           found = found || folder == untouched;

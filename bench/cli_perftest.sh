@@ -6,6 +6,9 @@
 #    on the same tree (the walk is the floor);
 #  - `mp3tidy-cli --recursive --apply` against bench/rename_loop.c, a plain
 #    rename() loop over the very renames the run makes;
+#  - `mp3tidy-cli --undo JOURNAL --apply` of that run against the apply, and
+#    the peak memory of both (undo reads its journal as a stream: its memory
+#    must not follow the number of entries);
 #  - the peak memory (RSS) of the dry run on this tree and on one with a
 #    tenth of its files, in as many folders: a run holds one folder's
 #    entries at a time, so its memory follows the widest folder (here the
@@ -68,7 +71,7 @@ for line in sys.stdin:
 ' "$work/forward" "$work/back"
 renames=$(wc -l <"$work/forward")
 
-walk=() dry=() loop=() apply=()
+walk=() dry=() loop=() apply=() undo=()
 for round in $(seq "$rounds"); do
   t0=$(seconds); find "$tree" -name '*.mp3' >/dev/null; t1=$(seconds)
   "$cli" --recursive --no-progress "$tree" >/dev/null; t2=$(seconds)
@@ -78,17 +81,21 @@ for round in $(seq "$rounds"); do
   "$work/rename_loop" "$work/back"
   rm -f "$work/journal"
   t2=$(seconds); "$cli" --recursive --apply --no-progress --journal "$work/journal" "$tree" >/dev/null 2>&1; t3=$(seconds)
-  "$work/rename_loop" "$work/back"
-  loop+=("$(elapsed "$t0" "$t1")"); apply+=("$(elapsed "$t2" "$t3")")
-  echo "round $round: find ${walk[-1]} s, dry run ${dry[-1]} s, rename loop ${loop[-1]} s, apply ${apply[-1]} s"
+  "$cli" --undo "$work/journal" --apply --no-progress >/dev/null 2>&1; t4=$(seconds)
+  loop+=("$(elapsed "$t0" "$t1")"); apply+=("$(elapsed "$t2" "$t3")"); undo+=("$(elapsed "$t3" "$t4")")
+  echo "round $round: find ${walk[-1]} s, dry run ${dry[-1]} s, rename loop ${loop[-1]} s, apply ${apply[-1]} s, undo ${undo[-1]} s"
 done
 walk_s=$(printf '%s\n' "${walk[@]}" | median)
 dry_s=$(printf '%s\n' "${dry[@]}" | median)
 loop_s=$(printf '%s\n' "${loop[@]}" | median)
 apply_s=$(printf '%s\n' "${apply[@]}" | median)
+undo_s=$(printf '%s\n' "${undo[@]}" | median)
 
 peak_kb() { /usr/bin/time -f %M "$cli" --recursive --no-progress "$1" 2>&1 >/dev/null | tail -n1; }
 peak_big=$(peak_kb "$tree")
+rm -f "$work/journal"
+apply_peak=$(/usr/bin/time -f %M "$cli" --recursive --apply --no-progress --journal "$work/journal" "$tree" 2>&1 >/dev/null | tail -n1)
+undo_peak=$(/usr/bin/time -f %M "$cli" --undo "$work/journal" --apply --no-progress 2>&1 >/dev/null | tail -n1)
 small=$work/small
 make_tree "$small" "$folders" "$(((files + 9) / 10))"
 peak_small=$(peak_kb "$small")
@@ -99,7 +106,10 @@ echo "find $tree -name '*.mp3':            $walk_s s"
 echo "mp3tidy-cli --recursive (dry run):   $dry_s s"
 echo "rename_loop (bench/rename_loop.c):   $loop_s s"
 echo "mp3tidy-cli --recursive --apply:     $apply_s s"
+echo "mp3tidy-cli --undo JOURNAL --apply:  $undo_s s"
 echo "peak RSS of the dry run: $peak_small KiB at $((folders * ((files + 9) / 10))) files, $peak_big KiB at $((folders * files)) files"
 echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.5)"
 echo "apply / rename loop:     $(ratio "$apply_s" "$loop_s") (goal <= 1.3)"
+echo "undo / apply:            $(ratio "$undo_s" "$apply_s") (goal <= 2)"
+echo "peak RSS of apply: $apply_peak KiB, of undo: $undo_peak KiB ($renames entries; goal for undo: < 50 MiB at 1,000,000)"
 echo "peak RSS large / small:  $(ratio "$peak_big" "$peak_small") (goal: about 1)"

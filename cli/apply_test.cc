@@ -181,7 +181,7 @@ TEST_F(CliTest, TheDryRunRefusesEveryChangeInAFolderThatCannotBeChanged) {
 TEST_F(CliTest, AFolderThatCannotBeListedIsReportedNotTakenForEmpty) {
   WriteFile("abc - def.mp3", "x");
   platform::SetFileFaultHook([](const char* call) {
-    return std::string(call) == "fdopendir" ? platform::FileFault::AccessDenied : platform::FileFault::None;
+    return std::string(call) == "getdents64" ? platform::FileFault::AccessDenied : platform::FileFault::None;
   });
   const Result result = RunCaught({});
   platform::SetFileFaultHook(nullptr);

@@ -74,7 +74,7 @@ class Folder {
   bool NameFits(const std::string& name) const;
 
  private:
-  Status Finish(const char* call);
+  Status Finish(const char* call, const Folder* parent, const std::string& name);
 
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;

@@ -29,47 +29,55 @@ bool EndsWithMp3(std::string_view name) {
 int Dir(const Folder& folder) { return static_cast<int>(folder.Handle()); }
 
 // Lists the folder: visit(entry, its type as far as known without a stat,
-// or from one where the file system does not say).
+// or from one where the file system does not say). The folder's own
+// descriptor is read where it was opened for reading (from its start: a
+// folder is listed by one thread at a time); one that was not is opened
+// for reading now, which fails with the reason it could not be before.
 template <typename Visit>
 Status ListFolder(const Folder& folder, const Visit& visit) {
-  // The folder is held by a descriptor that cannot read it: the listing
-  // opens it again, through that descriptor.
-  const int fd = openat(Dir(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    Status status = LastSystemFailure("openat");
-    if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
-    return status;
+  int fd = Dir(folder);
+  int own = -1;
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    own = fd = openat(Dir(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      Status status = LastSystemFailure("openat");
+      if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
+      return status;
+    }
   }
-  DIR* dir = SystemCalls().fdopendir(fd);
-  if (dir == nullptr) {
-    Status status = LastSystemFailure("fdopendir");
-    if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
-    close(fd);
-    return status;
-  }
+  // Read whole blocks of entries at a time, as a directory stream would,
+  // without its allocation and descriptor checks.
+  alignas(8) char buffer[32 * 1024];
+  Status status = Success();
   for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(dir);
-    if (entry == nullptr) {
-      const int error = errno;
-      closedir(dir);
-      if (error != 0) return SystemFailure("readdir", error);
-      return Success();
+    const ssize_t got = SystemCalls().getdents64(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      status = LastSystemFailure("getdents64");
+      if (status.Kind == ErrorKind::AccessDenied) status.Kind = ErrorKind::Unreadable;
+      break;
     }
-    const char* native = entry->d_name;
-    if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
-    // The entry's type, where the file system gives it, is that of the
-    // entry itself (a link is DT_LNK), so it spares the stat.
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st;
-      type = fstatat(fd, native, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
-             : S_ISREG(st.st_mode)                              ? DT_REG
-             : S_ISDIR(st.st_mode)                              ? DT_DIR
-                                                                : DT_UNKNOWN;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      const char* native = entry->d_name;
+      if (native[0] == '.' && (native[1] == 0 || (native[1] == '.' && native[2] == 0))) continue;
+      // The entry's type, where the file system gives it, is that of the
+      // entry itself (a link is DT_LNK), so it spares the stat.
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        type = fstatat(Dir(folder), native, &st, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+               : S_ISREG(st.st_mode)                                       ? DT_REG
+               : S_ISDIR(st.st_mode)                                       ? DT_DIR
+                                                                           : DT_UNKNOWN;
+      }
+      visit(native, type);
     }
-    visit(native, type);
   }
+  if (own >= 0) close(own);
+  return status;
 }
 
 bool IsLeftoverName(std::string_view name) {

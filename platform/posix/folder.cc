@@ -1,7 +1,8 @@
-// Folders are held by O_PATH descriptors: they need no right to read the
-// folder, so a folder that can be entered but not listed still opens (and
-// its listing then fails, as it should, with a reason), and every *at call
-// takes them as the folder its names are relative to.
+// Folders are held by descriptors opened for reading, which every *at call
+// takes as the folder its names are relative to and which also serve its
+// listing; a folder that can be entered but not listed is held by an
+// O_PATH descriptor instead, so that it still opens and its listing then
+// fails, as it should, with a reason.
 #include "platform/folder.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/encoding.h"
 #include "platform/fingerprint.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
@@ -27,9 +29,7 @@ using posix::SystemCalls;
 // looked up by: FAT, exFAT, FUSE (exfat-fuse numbers every spelling of a
 // name anew; ntfs-3g keeps numbers, but a FUSE mount does not say which
 // daemon serves it) and SMB shares.
-bool KeepsFileNumbers(int fd) {
-  struct statfs info;
-  if (fstatfs(fd, &info) != 0) return false;
+bool KeepsFileNumbers(const struct statfs& info) {
   switch (static_cast<unsigned long>(info.f_type)) {
     case 0x4d44:      // FAT
     case 0x2011BAB0:  // exFAT
@@ -75,6 +75,14 @@ bool AddRange(int fd, std::int64_t offset, std::int64_t end, Fingerprinter* fing
   return true;
 }
 
+// Opens a folder for reading, or where it may not be read, as a place
+// only; -1 with errno on failure.
+int OpenFolderAt(int dir, const char* path, int flags) {
+  const int fd = openat(dir, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+  if (fd >= 0 || errno != EACCES) return fd;
+  return openat(dir, path, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+}
+
 }  // namespace
 
 Folder::~Folder() { Close(); }
@@ -102,7 +110,7 @@ void Folder::Close() {
   identity_.clear();
 }
 
-Status Folder::Finish(const char* call) {
+Status Folder::Finish(const char* call, const Folder* parent, const std::string& name) {
   const int fd = static_cast<int>(handle_);
   struct stat st;
   if (fstat(fd, &st) != 0) {
@@ -114,48 +122,61 @@ Status Folder::Finish(const char* call) {
     Close();
     return Failure(ErrorKind::NotFound, call, ENOTDIR);
   }
-  path_ = PathOfDescriptor(fd);
   identity_ = IdentityText(st);
   volume_ = static_cast<std::uint64_t>(st.st_dev);
-  stable_numbers_ = KeepsFileNumbers(fd);
-  const long longest = fpathconf(fd, _PC_NAME_MAX);
-  longest_name_ = longest > 0 ? longest : 255;
+  if (parent != nullptr) {
+    // A child that is no link lies where its parent's path and its name say.
+    path_ = parent->path_ + (parent->path_.size() > 1 ? "/" : "") + name;
+  } else {
+    path_ = PathOfDescriptor(fd);
+  }
+  if (parent != nullptr && parent->volume_ == volume_) {
+    // The same file system as the parent's.
+    stable_numbers_ = parent->stable_numbers_;
+    longest_name_ = parent->longest_name_;
+  } else {
+    struct statfs info;
+    const bool known = fstatfs(fd, &info) == 0;
+    stable_numbers_ = known && KeepsFileNumbers(info);
+    longest_name_ = known && info.f_namelen > 0 ? static_cast<long>(info.f_namelen) : 255;
+  }
   return Success();
 }
 
 Status Folder::Open(const std::string& path) {
   Close();
-  const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenFolderAt(AT_FDCWD, path.c_str(), 0);
   if (fd < 0) return LastSystemFailure("open");
   handle_ = fd;
-  return Finish("open");
+  return Finish("open", nullptr, {});
 }
 
 Status Folder::OpenNoLink(const std::string& path) {
   Close();
-  const int fd = open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenFolderAt(AT_FDCWD, path.c_str(), O_NOFOLLOW);
   if (fd < 0) return LastSystemFailure("open");
   handle_ = fd;
-  return Finish("open");
+  return Finish("open", nullptr, {});
 }
 
 Status Folder::OpenChild(const Folder& parent, const std::string& native_name) {
   Close();
   if (native_name.empty() || native_name.find('/') != std::string::npos || native_name == "." || native_name == "..")
     return Failure(ErrorKind::NotFound, "openat", ENOENT);
-  const int fd = openat(static_cast<int>(parent.Handle()), native_name.c_str(),
-                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = OpenFolderAt(static_cast<int>(parent.Handle()), native_name.c_str(), O_NOFOLLOW);
   if (fd < 0) return LastSystemFailure("openat");
   handle_ = fd;
-  return Finish("openat");
+  return Finish("openat", &parent, native_name);
 }
 
 Status Folder::OpenCurrent() { return Open("."); }
 
 Status Folder::Duplicate(const Folder& other) {
   Close();
-  const int fd = fcntl(static_cast<int>(other.handle_), F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return LastSystemFailure("fcntl");
+  // Opened anew rather than duplicated: a listing moves a descriptor's
+  // position, which a duplicate would share.
+  const int fd = OpenFolderAt(static_cast<int>(other.handle_), ".", 0);
+  if (fd < 0) return LastSystemFailure("openat");
   handle_ = fd;
   path_ = other.path_;
   identity_ = other.identity_;
@@ -184,7 +205,16 @@ Status Folder::CheckWritable() const {
 }
 
 bool Folder::NameFits(const std::string& name) const {
-  return static_cast<long>(NativeName(name).size()) <= longest_name_;
+  // A character takes at most 3 bytes of UTF-8: most names are known to
+  // fit without counting. Otherwise they are counted as NativeName spells
+  // them, without spelling them.
+  if (static_cast<long>(name.size()) * 3 <= longest_name_) return true;
+  long bytes = 0;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    bytes += byte < 0x80 ? 1 : Cp1252ToCodePoint(byte) < 0x800 ? 2 : 3;
+  }
+  return bytes <= longest_name_;
 }
 
 FileStamp StampOfFile(const Folder& folder, const std::string& name, StampDepth depth) {

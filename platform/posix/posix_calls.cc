@@ -1,5 +1,6 @@
 #include "platform/posix/posix_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
@@ -61,7 +62,9 @@ void* Mmap(void* address, size_t length, int protection, int flags, int fd, off_
 
 int Fsync(int fd) { return Faulted("fsync") ? -1 : ::fsync(fd); }
 int Fdatasync(int fd) { return Faulted("fdatasync") ? -1 : ::fdatasync(fd); }
-DIR* Fdopendir(int fd) { return Faulted("fdopendir") ? nullptr : ::fdopendir(fd); }
+ssize_t Getdents64(int fd, void* buffer, size_t size) {
+  return Faulted("getdents64") ? -1 : ::getdents64(fd, buffer, size);
+}
 int Fstat(int fd, struct stat* st) { return Faulted("fstat") ? -1 : ::fstat(fd, st); }
 int Fstatat(int dir, const char* path, struct stat* st, int flags) {
   return Faulted("fstatat") ? -1 : ::fstatat(dir, path, st, flags);
@@ -113,7 +116,7 @@ constexpr posix::Calls kReal = {Openat,
                                 Renameat,
                                 Unlinkat,
                                 Fdatasync,
-                                Fdopendir};
+                                Getdents64};
 
 }  // namespace
 

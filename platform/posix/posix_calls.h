@@ -7,7 +7,6 @@
 // to a folder's descriptor (the *at calls).
 #pragma once
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -33,7 +32,7 @@ struct Calls {
   int (*renameat)(int from_dir, const char* from, int to_dir, const char* to);
   int (*unlinkat)(int dir, const char* path, int flags);
   int (*fdatasync)(int fd);
-  DIR* (*fdopendir)(int fd);  // the listing of a folder
+  ssize_t (*getdents64)(int fd, void* buffer, size_t size);  // the listing of a folder
 };
 
 // The table in use. Its entries start as the real calls (each asking the
