@@ -79,6 +79,7 @@ std::string GermanParseError(const CLI::ParseError& error, const std::vector<std
 
 CliOptions ReadCliOptions(const std::vector<std::string>& arguments) {
   CliOptions options;
+  options.Arguments = arguments;
   options.Rename.TypeMP = 1;
   options.Rename.DeleteTag = 0;
 

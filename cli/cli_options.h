@@ -26,6 +26,7 @@ struct CliOptions {
   std::string Journal;      // --journal FILE
   std::string UndoJournal;  // --undo JOURNAL ("" = the last one)
   std::string Error;        // for Usage: the German message
+  std::vector<std::string> Arguments;  // as given, to name the next command
 };
 
 // Reads the arguments after the program's name (UTF-8); touches nothing.

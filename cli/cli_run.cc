@@ -83,7 +83,9 @@ std::size_t CountFiles(const platform::Folder& folder, bool recursive, bool cros
 
 class PlanRun {
  public:
-  explicit PlanRun(const CliOptions& options) : options_(options), progress_(ShowProgress(options)) {}
+  explicit PlanRun(const CliOptions& options) : options_(options), progress_(ShowProgress(options)) {
+    table_.SetColumns(OutputColumns());
+  }
 
   int Run() {
     // A journal named relative to where the program started.
@@ -132,6 +134,12 @@ class PlanRun {
     out_.Flush();
     const std::string summary = Summary(counts_, !options_.Apply, options_.Rename.DeleteTag == 1, progress_.Folders());
     Write(options_.Json ? kErr : kOut, summary);
+    if (!options_.Apply && counts_.Renamed + counts_.Copied > 0) {
+      // What to type to make the changes shown.
+      std::vector<std::string> apply = options_.Arguments;
+      apply.push_back("--apply");
+      Write(options_.Json ? kErr : kOut, "Ausführen: " + CommandLine(apply) + "\n");
+    }
     if (journal_) FinishJournal();
     if (journal_failed_ || OutputLost()) return kCliExitSomeRefused;
     return trouble_ || counts_.Refused > 0 || counts_.Failed > 0 ? kCliExitSomeRefused : kCliExitDone;
@@ -172,6 +180,7 @@ class PlanRun {
       return;
     }
     Write(kErr, "Journal: " + ShownText(journal_->Path()) + "\n");
+    Write(kErr, "Zurücknehmen: " + CommandLine({"--undo", journal_->Path(), "--apply"}) + "\n");
   }
 
   // Each folder on its own, parents before their subfolders, subfolders in
@@ -560,7 +569,7 @@ class PlanRun {
     Count(line_.Action);
     progress_.Step(change.Action == PlanAction::Copy || change.Action == PlanAction::CopyUnchanged ? change.Size : 0);
     if (options_.Json) {
-      AppendJsonLine(out_.Buffer(), json_folder, change.OldName, change.NewName, line_, change.Cuts);
+      AppendJsonLine(out_.Buffer(), json_folder, change.OldName, change.NewName, line_, change.Cuts, change.OldNative);
       out_.Written();
     } else {
       table_.Add(ActionWord(line_.Action, !options_.Apply), change.OldName, change.NewName, line_);

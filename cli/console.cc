@@ -43,6 +43,40 @@ void Output::Flush() {
   buffer_.clear();
 }
 
+std::size_t OutputColumns() {
+  if (!platform::IsTerminal(kOut)) return 0;
+  const int columns = platform::TerminalColumns(kOut);
+  return columns > 0 ? static_cast<std::size_t>(columns) : 0;
+}
+
+std::string CommandLine(const std::vector<std::string>& arguments) {
+  std::string line = "mp3tidy-cli";
+  for (const std::string& argument : arguments) {
+    line += ' ';
+    const bool plain = !argument.empty() && argument.find_first_not_of(
+                                                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+@%") ==
+                                                std::string::npos;
+    if (plain) {
+      line += argument;
+      continue;
+    }
+#ifdef _WIN32
+    // cmd.exe and PowerShell both take a double-quoted argument as one.
+    line += '"' + argument + '"';
+#else
+    line += '\'';
+    for (const char c : argument) {
+      if (c == '\'')
+        line += "'\\''";
+      else
+        line += c;
+    }
+    line += '\'';
+#endif
+  }
+  return line;
+}
+
 bool ShowProgress(const CliOptions& options) {
   switch (options.Progress) {
     case CliOptions::ProgressChoice::Always:

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "platform/status.h"
@@ -44,6 +45,14 @@ class Output {
  private:
   std::string buffer_;
 };
+
+// The columns of the terminal that standard output is, 0 for a pipe or a
+// file (no limit).
+std::size_t OutputColumns();
+
+// A command line as a user types it again: mp3tidy-cli and the arguments,
+// each quoted where the shell would split or expand it.
+std::string CommandLine(const std::vector<std::string>& arguments);
 
 // Whether the progress line is drawn: asked for, or where it can be seen
 // cleanly (standard output and standard error both a terminal).

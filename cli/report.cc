@@ -230,7 +230,13 @@ std::string ValidUtf8(const std::string& text) {
     std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
     bool valid = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (valid && length == 2) valid = byte >= 0xC2;
+    if (valid && length > 1) {
+      // The shortest form only, no surrogate, nothing past U+10FFFF.
+      char32_t code = byte & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+      valid = code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
     if (valid) {
       out.append(text, i, length);
       i += length;
@@ -352,11 +358,29 @@ void AppendJsonLine(std::string* out,
                     std::string_view old_name,
                     std::string_view new_name,
                     const ReportLine& line,
-                    const std::vector<CutBlock>& cuts) {
+                    const std::vector<CutBlock>& cuts,
+                    std::string_view old_native) {
   *out += "{\"folder\":";
   *out += json_folder;
   *out += ",\"old\":";
-  AppendJsonName(out, old_name);
+  if (old_native.empty()) {
+    AppendJsonName(out, old_name);
+  } else {
+    // The name as it is on disk, for a script to find the file by.
+    const std::string valid = ValidUtf8(std::string(old_native));
+    *out += '"';
+    AppendJsonEscaped(out, valid);
+    *out += '"';
+    if (valid != old_native) {
+      static const char kHex[] = "0123456789abcdef";
+      *out += ",\"old_bytes\":\"";
+      for (const char c : old_native) {
+        *out += kHex[static_cast<unsigned char>(c) >> 4];
+        *out += kHex[static_cast<unsigned char>(c) & 15];
+      }
+      *out += '"';
+    }
+  }
   *out += ",\"new\":";
   AppendJsonName(out, new_name);
   *out += ",\"action\":\"";
@@ -406,18 +430,37 @@ void TextTable::Add(const char* word, std::string_view old_name, std::string_vie
 }
 
 void TextTable::AppendTo(std::string* out) const {
-  std::size_t word_width = 0, old_width = 0;
-  for (std::size_t i = 0; i < used_; ++i) {
-    word_width = std::max(word_width, rows_[i].WordWidth);
-    old_width = std::max(old_width, rows_[i].OldWidth);
-  }
+  std::size_t word_width = 0;
+  for (std::size_t i = 0; i < used_; ++i) word_width = std::max(word_width, rows_[i].WordWidth);
+  // The width a row needs beside its old name: "  -> ", the new name and
+  // the detail.
+  const auto rest_width = [](const Row& row) {
+    if (!row.ShowNew) return std::size_t{0};
+    std::size_t width = 5 + DisplayWidth(row.New);
+    if (!row.Detail.empty()) width += 3 + DisplayWidth(row.Detail) + 1;
+    return width;
+  };
+  const auto fits = [&](const Row& row, std::size_t old_column) {
+    return columns_ == 0 || word_width + 2 + old_column + rest_width(row) <= columns_;
+  };
+  // The old names' column is as wide as the widest old name of the rows
+  // that fit the terminal beside their new name; the others give their new
+  // name a line of its own.
+  std::size_t old_width = 0;
+  for (std::size_t i = 0; i < used_; ++i)
+    if (fits(rows_[i], rows_[i].OldWidth)) old_width = std::max(old_width, rows_[i].OldWidth);
   for (std::size_t i = 0; i < used_; ++i) {
     const Row& row = rows_[i];
     *out += row.Word;
     out->append(word_width - row.WordWidth + 2, ' ');
     *out += row.Old;
     if (row.ShowNew) {
-      out->append(old_width - row.OldWidth + 2, ' ');
+      if (fits(row, std::max(old_width, row.OldWidth)) && row.OldWidth <= old_width) {
+        out->append(old_width - row.OldWidth + 2, ' ');
+      } else {
+        *out += '\n';
+        out->append(word_width + 2, ' ');
+      }
       *out += "-> ";
       *out += row.New;
       if (!row.Detail.empty()) {

@@ -31,12 +31,17 @@ const char* ActionWord(std::string_view action, bool dry_run);
 // become U+FFFD), for the folder, which every line of a folder repeats.
 std::string JsonFolder(const std::string& folder);
 
+// One object: folder, old and new name, action, reason, cut, detail. With
+// old_native (the old name as the system spells it, where the Windows-1252
+// name is not that name), "old" is that name as UTF-8, and, where it is no
+// valid UTF-8, "old_bytes" gives its bytes in hexadecimal as well.
 void AppendJsonLine(std::string* out,
                     std::string_view json_folder,
                     std::string_view old_name,
                     std::string_view new_name,
                     const ReportLine& line,
-                    const std::vector<CutBlock>& cuts);
+                    const std::vector<CutBlock>& cuts,
+                    std::string_view old_native = {});
 
 // The lines of one folder, aligned when written: action, old name, "->",
 // new name, detail. Its rows keep their room from one folder to the next.
@@ -47,6 +52,10 @@ class TextTable {
   // word is one of ActionWord's: the table keeps it, and its width, by its
   // address.
   void Add(const char* word, std::string_view old_name, std::string_view new_name, const ReportLine& line);
+  // A terminal's width in columns: a row whose new name does not fit
+  // beside its old one puts it on a line of its own, indented. 0 (output
+  // to a pipe or file): no limit, every row on one line.
+  void SetColumns(std::size_t columns) { columns_ = columns; }
   void AppendTo(std::string* out) const;
 
  private:
@@ -59,6 +68,7 @@ class TextTable {
   };
   std::vector<Row> rows_;
   std::size_t used_ = 0;
+  std::size_t columns_ = 0;
   const char* last_word_ = nullptr;  // the last word added, its length and width
   std::size_t last_word_length_ = 0, last_word_width_ = 0;
 };

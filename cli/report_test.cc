@@ -112,4 +112,31 @@ TEST(ReportTest, ControlCharactersInNamesAndPathsAreShownAsPicturesNotSentToTheT
             "/music/a\xE2\x90\x9B]0;x\xE2\x90\x87/\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
+TEST(ReportTest, OnlyTheShortestFormOfACharacterIsValidUtf8) {
+  const struct {
+    const char* Text;
+    const char* Valid;
+  } rows[] = {
+      {"\xC3\xA4", "\xC3\xA4"},                           // ä
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // "/" in two bytes
+      {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // in three
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+      {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},             // a note
+  };
+  for (const auto& row : rows) EXPECT_EQ(ValidUtf8(row.Text), row.Valid) << row.Text;
+}
+
+TEST(ReportTest, JsonGivesANameAsItIsOnDiskWhereTheCodePageCannotHoldIt) {
+  ReportLine line;
+  line.Action = "refused";
+  std::string out;
+  AppendJsonLine(&out, "\".\"", "?? - x.mp3", "?? -- X.MP", line, {}, "\xD0\x9F\xD1\x80 - x.mp3");
+  EXPECT_NE(out.find("\"old\":\"\xD0\x9F\xD1\x80 - x.mp3\","), std::string::npos) << out;
+  EXPECT_EQ(out.find("old_bytes"), std::string::npos) << out;
+  out.clear();
+  AppendJsonLine(&out, "\".\"", "bad?.mp3", "BAD?.MP", line, {}, "bad\xFF.mp3");
+  EXPECT_NE(out.find("\"old\":\"bad\xEF\xBF\xBD.mp3\",\"old_bytes\":\"626164ff2e6d7033\""), std::string::npos) << out;
+}
+
 }  // namespace

@@ -100,7 +100,9 @@ bool ReportDamage(const JournalReader& reader) {
 class Undo {
  public:
   explicit Undo(const CliOptions& options)
-      : options_(options), dry_run_(!options.Apply), progress_(ShowProgress(options)) {}
+      : options_(options), dry_run_(!options.Apply), progress_(ShowProgress(options)) {
+    table_.SetColumns(OutputColumns());
+  }
 
   int Run() {
     std::string path = options_.UndoJournal;
@@ -151,6 +153,8 @@ class Undo {
         std::to_string(kept_) + " bleiben, " + std::to_string(nothing_) + " ohne Änderung" +
         (failed_ > 0 ? ", " + std::to_string(failed_) + " fehlgeschlagen" : "") + "\n";
     Write(options_.Json ? kErr : kOut, summary);
+    if (dry_run_ && undone_ > 0)
+      Write(options_.Json ? kErr : kOut, "Ausführen: " + CommandLine({"--undo", path, "--apply"}) + "\n");
     if (!dry_run_) {
       // Undone as far as it goes: a next undo steps back to the journal
       // before this one. Not after a failure, which another try may mend.

@@ -108,14 +108,20 @@ platform::Status FolderPlan::Start(platform::Folder& folder) {
   exact_.Clear();
   listed_.clear();
   listed_bytes_.clear();
+  listed_natives_.clear();
   folds_case_ = false;
 
   // One walk over the folder gives both the list and every other name.
   const platform::Status scanned = platform::ScanFolderEntries(
       folder, [this](const std::string& name, platform::EntryKind kind, const std::string& native) {
         if (kind == platform::EntryKind::Listed && !name.empty()) {
-          listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)}, listed_bytes_.size(), name.size()});
+          listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)},
+                             listed_bytes_.size(),
+                             name.size(),
+                             listed_natives_.size(),
+                             native.size()});
           listed_bytes_ += name;
+          listed_natives_ += native;
         }
         if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
         if (kind == platform::EntryKind::Leftover) leftovers_.push_back(native);
@@ -181,7 +187,9 @@ void FolderPlan::MakeFileList() {
   else
     std::sort(listed_.begin(), listed_.end(), less);
   // The texts of the last list are filled again, keeping their room.
+  natives_.resize(std::max(natives_.size(), count));
   for (std::size_t i = 0; i < count; ++i) {
+    natives_[i].assign(std::string_view(listed_natives_).substr(listed_[i].NativeOffset, listed_[i].NativeLength));
     if (spare_names_.empty()) {
       file_list_.emplace_back(text_of(listed_[i]));
     } else {
@@ -342,6 +350,7 @@ PlannedChange FolderPlan::Next(TaggedSource* source) {
 void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
   const std::size_t index = next_++;
   change->OldName = file_list_[index];
+  change->OldNative = natives_[index];
   if (!named_[index]) {
     new_names_[index].assign(pass_.ComputeNewNameView(change->OldName));
     named_[index] = true;

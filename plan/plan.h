@@ -64,6 +64,9 @@ enum class RefusalReason {
 struct PlannedChange {
   Text OldName;
   Text NewName;
+  // The old name as the system spells it, where OldName is not that name
+  // (it has characters outside Windows-1252, shown as "?"); else empty.
+  std::string OldNative;
   PlanAction Action = PlanAction::Unchanged;
   RefusalReason Reason = RefusalReason::None;
   // For NameTooLong and InvalidName: whether the old name is at fault
@@ -184,9 +187,12 @@ class FolderPlan {
     // (zeros past the end): most comparisons of the sort end there.
     std::uint64_t Head[2];
     std::size_t Offset, Length;  // in listed_bytes_
+    std::size_t NativeOffset, NativeLength;  // in listed_natives_, where the name is not the system's
   };
   std::vector<ListedName> listed_;  // the listed entries of the scan
   std::string listed_bytes_;        // their names, end to end
+  std::string listed_natives_;      // the system's spellings that differ, end to end
+  std::vector<std::string> natives_;  // by file list index: the system's spelling where it differs
   std::vector<Text> spare_names_;   // the texts of earlier file lists
   mutable Text key_;
 };

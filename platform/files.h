@@ -19,8 +19,10 @@ namespace platform {
 Status ScanMp3Names(const Folder& folder, const std::function<void(const std::string& name)>& visit);
 
 // The entries of the folder but "." and "..", of any kind: its name
-// (Windows-1252), its kind and, for folders, the name as the system spells
-// it (bytes on Linux, UTF-8 on Windows), so that it can be opened. The
+// (Windows-1252), its kind and the name as the system spells it (bytes on
+// Linux, UTF-8 on Windows): for folders and leftovers always, so that they
+// can be opened, for listed files where the Windows-1252 name is not that
+// name (characters outside Windows-1252 shown as "?"), else empty. The
 // texts handed to visit last only for the call. Unreadable when the folder
 // cannot be listed.
 enum class EntryKind {

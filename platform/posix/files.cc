@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -105,7 +106,11 @@ Status ScanFolderEntries(
     AppendUtf8AsCp1252(name, &converted);
     // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
     if (type == DT_REG && name[0] != '.' && EndsWithMp3(name)) {
-      visit(converted, EntryKind::Listed, no_native);
+      // A "?" the conversion put in place of a character outside
+      // Windows-1252 (or of bytes that are no UTF-8) loses the name.
+      const bool lossy = converted.find('?') != std::string::npos &&
+                         std::count(converted.begin(), converted.end(), '?') > std::count(name.begin(), name.end(), '?');
+      visit(converted, EntryKind::Listed, lossy ? std::string(name) : no_native);
     } else if (type == DT_DIR && name[0] != '.') {
       visit(converted, EntryKind::Folder, std::string(name));
     } else if (type == DT_REG && IsLeftoverName(name)) {
