@@ -259,7 +259,6 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
   line->Reason = "";
   line->Detail.clear();
   line->ShowCuts = false;
-  const char* which = change.OldNameAtFault ? "alter" : "neuer";
   switch (change.Action) {
     case PlanAction::Unchanged:
       line->Action = "unchanged";
@@ -291,48 +290,27 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
   switch (change.Reason) {
     case RefusalReason::NameTakenByOtherFile:
       line->Reason = "name-taken";
-      line->Detail = "eine andere Datei hat schon den neuen Namen";
       break;
     case RefusalReason::NameTakenByEarlierFile:
       line->Reason = "name-taken-by-earlier-file";
-      line->Detail = "eine frühere Datei dieses Laufs bekommt den neuen Namen";
       break;
     case RefusalReason::NameTooLong:
+    case RefusalReason::NameTooLongForDisk:
       line->Reason = "name-too-long";
-      line->Detail = std::string(which) + " Name länger als 127 Zeichen";
       break;
     case RefusalReason::InvalidName:
       line->Reason = "invalid-name";
-      if (change.BadCharacter != 0 && static_cast<unsigned char>(change.BadCharacter) >= 0x20) {
-        line->Detail = std::string(which) + " Name mit unzulässigem Zeichen \"";
-        AppendUtf8(&line->Detail, std::string_view(&change.BadCharacter, 1));
-        line->Detail += '"';
-      } else if (change.BadCharacter != 0) {
-        line->Detail = std::string(which) + " Name mit Steuerzeichen " + std::to_string(change.BadCharacter);
-      } else {
-        line->Detail = std::string(which) + " Name für dieses System unzulässig";
-      }
-      break;
-    case RefusalReason::NameTooLongForDisk:
-      line->Reason = "name-too-long";
-      line->Detail = std::string(which) + " Name länger, als das Dateisystem erlaubt";
       break;
     case RefusalReason::NotReadable:
       line->Reason = "not-readable";
-      line->Detail = "Datei nicht lesbar";
-      if (!change.Failure.Ok() && change.Failure.Kind != platform::ErrorKind::Changed) {
-        line->Detail += ": ";
-        AppendUtf8(&line->Detail, FailureText(change.Failure));
-      }
       break;
     case RefusalReason::FolderNotWritable:
       line->Reason = "folder-not-writable";
-      line->Detail = change.Failure.Kind == platform::ErrorKind::ReadOnly ? "Ordner schreibgeschützt"
-                                                                            : "keine Schreibrechte im Ordner";
       break;
     case RefusalReason::None:
       break;
   }
+  AppendUtf8(&line->Detail, RefusalText(change));
 }
 
 const char* ActionWord(std::string_view action, bool dry_run) {

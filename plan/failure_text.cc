@@ -43,4 +43,35 @@ Text FailureText(const platform::Status& status) {
   return text;
 }
 
+Text RefusalText(const PlannedChange& change) {
+  if (change.Action != PlanAction::Refused) return {};
+  const Text which = change.OldNameAtFault ? "alter" : "neuer";
+  switch (change.Reason) {
+    case RefusalReason::NameTakenByOtherFile:
+      return "eine andere Datei hat schon den neuen Namen";
+    case RefusalReason::NameTakenByEarlierFile:
+      return "eine fr\xFChere Datei dieses Laufs bekommt den neuen Namen";
+    case RefusalReason::NameTooLong:
+      return which + " Name l\xE4nger als 127 Zeichen";
+    case RefusalReason::NameTooLongForDisk:
+      return which + " Name l\xE4nger, als das Dateisystem erlaubt";
+    case RefusalReason::InvalidName: {
+      const auto bad = static_cast<unsigned char>(change.BadCharacter);
+      if (bad >= 0x20) return which + " Name mit unzul\xE4ssigem Zeichen \"" + change.BadCharacter + "\"";
+      if (bad != 0) return which + " Name mit Steuerzeichen " + std::to_string(bad);
+      return which + " Name f\xFCr dieses System unzul\xE4ssig";
+    }
+    case RefusalReason::NotReadable:
+      if (!change.Failure.Ok() && change.Failure.Kind != platform::ErrorKind::Changed)
+        return "Datei nicht lesbar: " + FailureText(change.Failure);
+      return "Datei nicht lesbar";
+    case RefusalReason::FolderNotWritable:
+      return change.Failure.Kind == platform::ErrorKind::ReadOnly ? "Ordner schreibgesch\xFCtzt"
+                                                                   : "keine Schreibrechte im Ordner";
+    case RefusalReason::None:
+      break;
+  }
+  return {};
+}
+
 }  // namespace mp3tidy
