@@ -247,6 +247,12 @@ case "$scenario" in
     expect_field 14 "  nirgends "
     expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
     screenshot
+    # Left alone, the window rests between passes, and its clock still
+    # goes on: two pictures of it, 2.2 s apart, differ.
+    sleep 0.3
+    at_rest=$(import -window "$window" rgb:- | md5sum)
+    sleep 2.2
+    [ "$(import -window "$window" rgb:- | md5sum)" != "$at_rest" ] || fail "the clock stood still in a window at rest"
     press Escape
     expect_exit
     expect_listing "$beatles" "zz - last.mp3" "Ärger - erst.mp3"
