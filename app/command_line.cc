@@ -74,7 +74,7 @@ StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--help" || argument == "-h") {
         help = true;
-      } else if (argument == "--version") {
+      } else if (argument == "--version" || argument == "-V") {
         version = true;
       } else if (argument == "--choose-folder") {
         choose = true;
@@ -112,13 +112,13 @@ std::string UsageText() {
          "ersten Datei; erst \u201Eok\u201C benennt um.\n"
          "\n"
          "  --choose-folder  ohne ORDNER den Ordner erst in einem Dialog wählen\n"
-         "  --help           diese Hilfe zeigen\n"
-         "  --version        die Version zeigen\n"
+         "  -h, --help       diese Hilfe zeigen\n"
+         "  -V, --version    die Version und die Lizenz zeigen\n"
          "\n"
          "Exit-Status: 0, oder 2 bei einem falschen Aufruf.\n";
 }
 
-std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n"; }
+std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n" MP3TIDY_LICENCE_LINE "\n"; }
 
 StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
   const StartRequest request = ReadCommandLine(arguments);

@@ -42,6 +42,7 @@ TEST(ReadCommandLineTest, HelpAndVersion) {
   EXPECT_EQ(ReadCommandLine({"--help"}).Action, StartAction::Help);
   EXPECT_EQ(ReadCommandLine({"-h"}).Action, StartAction::Help);
   EXPECT_EQ(ReadCommandLine({"--version"}).Action, StartAction::Version);
+  EXPECT_EQ(ReadCommandLine({"-V"}).Action, StartAction::Version);
 }
 
 TEST(ReadCommandLineTest, ChooseFolderWithAndWithoutAFolder) {
@@ -153,7 +154,12 @@ TEST_F(FollowCommandLineTest, HelpAndVersionAreShownAndEndTheProgram) {
   const StartOutcome version = FollowCommandLine({"--version"});
   EXPECT_FALSE(version.Run);
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Text, std::string("mp3tidy ") + MP3TIDY_VERSION + "\n");
+  // The version, then the licence in one line, as LICENSE names it.
+  EXPECT_EQ(version.Text.rfind(std::string("mp3tidy ") + MP3TIDY_VERSION + "\n", 0), 0u) << version.Text;
+  const std::string licence = version.Text.substr(version.Text.find('\n') + 1);
+  EXPECT_EQ(licence.rfind("Lizenz: MIT, Copyright (c) ", 0), 0u) << version.Text;
+  EXPECT_NE(licence.find(" the mp3tidy authors; ohne Gew\xC3\xA4hrleistung\n"), std::string::npos) << version.Text;
+  EXPECT_EQ(licence.find('\n'), licence.size() - 1) << version.Text;
   ExpectIn(dir_.path());
 }
 

@@ -39,9 +39,12 @@ for page in mp3tidy mp3tidy-cli; do
   man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$man_warnings" ] || fail "man page $page.1: $man_warnings"
 done
-[ "$("$root/usr/bin/mp3tidy-cli" --version)" = "mp3tidy-cli $version" ] ||
-  fail "mp3tidy-cli --version: $("$root/usr/bin/mp3tidy-cli" --version)"
-[ "$("$root/usr/bin/mp3tidy" --version)" = "mp3tidy $version" ] || fail "--version: $("$root/usr/bin/mp3tidy" --version)"
+# The version, then the licence in one line.
+for program in mp3tidy mp3tidy-cli; do
+  shown=$("$root/usr/bin/$program" --version)
+  [ "$(sed -n 1p <<<"$shown")" = "$program $version" ] && [ "$(wc -l <<<"$shown")" = 2 ] &&
+    sed -n 2p <<<"$shown" | grep -q "^Lizenz: MIT, Copyright " || fail "$program --version: $shown"
+done
 
 echo "== the installed program, started as the desktop entry starts it =="
 MP3TIDY=$root/usr/bin/mp3tidy MP3TIDY_WM_CLOSE=true MP3TIDY_DESKTOP_ENTRY=$desktop_entry \

@@ -424,8 +424,11 @@ case "$scenario" in
     [ "$(run_cli --help)" = 0 ] || fail "--help did not exit 0"
     head -n1 "$work/out" | grep -q "^Aufruf: mp3tidy" || fail "--help printed: $(cat "$work/out")"
     [ ! -s "$work/err" ] || fail "--help wrote to standard error"
-    [ "$(run_cli --version)" = 0 ] || fail "--version did not exit 0"
-    grep -qx "mp3tidy ${MP3TIDY_VERSION:-[0-9.]*}" "$work/out" || fail "--version printed: $(cat "$work/out")"
+    for option in --version -V; do
+      [ "$(run_cli "$option")" = 0 ] || fail "$option did not exit 0"
+      sed -n 1p "$work/out" | grep -qx "mp3tidy ${MP3TIDY_VERSION:-[0-9.]*}" && [ "$(wc -l <"$work/out")" = 2 ] &&
+        grep -q "^Lizenz: MIT, " "$work/out" || fail "$option printed: $(cat "$work/out")"
+    done
     for call in "--bunt" "Album|$beatles" "Nirgends" "notes.txt" "--choose-folder|Album|Album"; do
       IFS='|' read -r -a words <<<"$call"
       status=$(run_cli "${words[@]}")
