@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "mp3tidy_version.h"
+#include "plan/plan.h"
 #include "platform/start.h"
 
 namespace mp3tidy {
@@ -58,6 +59,20 @@ StartOutcome EnterGivenPath(const std::string& path) {
   StartOutcome outcome;
   outcome.Run = true;
   return outcome;
+}
+
+StartOutcome AskForFolder() {
+  const std::string chosen = platform::ChooseFolder();
+  if (chosen.empty()) return StartOutcome{};  // cancelled: nothing to do
+  return EnterGivenPath(chosen);
+}
+
+// Started without a folder where the program itself lies, with no MP3 file
+// there: a double-click on the program where it was unpacked, the only way
+// a Windows user starts it. Asking for the folder helps more than the
+// message that this one holds no MP3 file.
+bool StartedBesideItselfWithoutMp3() {
+  return platform::IsSameFolder(".", platform::ProgramFolder()) && ScanFileList(1).empty();
 }
 
 }  // namespace
@@ -130,14 +145,11 @@ StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
     case StartAction::Refuse:
       return Refused(request.Reason);
     case StartAction::ChooseFolder:
-      if (request.Path.empty()) {
-        const std::string chosen = platform::ChooseFolder();
-        if (chosen.empty()) return StartOutcome{};  // cancelled: nothing to do
-        return EnterGivenPath(chosen);
-      }
+      if (request.Path.empty()) return AskForFolder();
       return EnterGivenPath(request.Path);
     case StartAction::Run:
       if (request.Path.empty()) {
+        if (StartedBesideItselfWithoutMp3()) return AskForFolder();
         StartOutcome outcome;
         outcome.Run = true;
         return outcome;

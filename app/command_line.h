@@ -1,7 +1,9 @@
 // The program's command line: which folder it works in, or which text it
 // shows instead of running.
 //
-//   mp3tidy                    the current directory, as always
+//   mp3tidy                    the current directory, as always; but in
+//                              the folder that holds the program, with no
+//                              MP3 file there, as --choose-folder
 //   mp3tidy FOLDER             FOLDER becomes the current directory first
 //   mp3tidy FILE.mp3           the folder that holds the file
 //   mp3tidy --choose-folder [FOLDER]

@@ -8,7 +8,7 @@
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
 #             wm_close | strip_tags | no_files | folder_argument |
 #             file_argument | command_line | desktop_entry |
-#             choose_folder | choose_folder_cancel | hidpi
+#             choose_folder | choose_folder_cancel | own_folder | hidpi
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
 # MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
@@ -512,6 +512,44 @@ case "$scenario" in
       rename_zugabe
       expect_listing "EN  Zugabe.MP"
     fi
+    ;;
+
+  own_folder)
+    # Started without a folder in the folder that holds the program: with an
+    # MP3 file there, the program works there as anywhere else; without one
+    # (where the program was unpacked), it asks for the folder first, as
+    # --choose-folder does. The chooser is FLTK's own, as above.
+    own=$work/unpacked
+    mkdir -p "$own" "$work/home/.fltk/fltk.org"
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+      >"$work/home/.fltk/fltk.org/fltk.prefs"
+    cp "$MP3TIDY" "$own/mp3tidy"
+    printf 'notes' >"$own/README.txt"
+    write_mp3 "$own/02 - hier.mp3" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    (cd "$own" && HOME=$work/home exec ./mp3tidy) >"$work/program.log" 2>&1 &
+    app_pid=$!
+    window=$(find_window "$caption")
+    focus_window "$window"
+    expect_field 16 "02 - hier.mp3"
+    press Escape
+    expect_exit
+    focus_at=0  # the next window starts with the focus on its first control
+    rm "$own/02 - hier.mp3"
+    (cd "$own" && HOME=$work/home exec ./mp3tidy) >"$work/program.log" 2>&1 &
+    app_pid=$!
+    chooser=$(find_window "Ordner mit MP3-Dateien")
+    focus_window "$chooser"
+    sleep 0.5
+    screenshot
+    # The chooser starts in the program's folder; the files are beside it.
+    xdotool type --delay 30 "../files"
+    press Return
+    sleep 0.5
+    press Return
+    rename_zugabe
+    expect_listing "EN  Zugabe.MP"
+    [ "$(cd "$own" && ls | LC_ALL=C sort | tr '\n' ' ')" = "README.txt mp3tidy " ] || fail "the program's folder changed"
     ;;
 
   hidpi)
