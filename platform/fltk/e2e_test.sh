@@ -411,7 +411,8 @@ case "$scenario" in
   command_line)
     # --help and --version answer on standard output; a call the program
     # refuses opens no window, changes nothing, and exits with status 2 and
-    # the reason and the usage on standard error.
+    # the reason and the usage on standard error; without an X display the
+    # program exits with status 1 (as its man page says).
     write_mp3 "$dir/$beatles" audio
     write_mp3 "$dir/notes.txt" audio
     mkdir "$dir/Album"
@@ -438,6 +439,11 @@ case "$scenario" in
       grep -q "^Aufruf: mp3tidy" "$work/err" || fail "«${words[*]}» printed no usage"
     done
     if timeout 2 xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "a window opened"; fi
+    # Without an X display: status 1 and the reason, nothing changed.
+    status=0
+    (cd "$dir" && env -u DISPLAY timeout 20 "$MP3TIDY") >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] || fail "without a display the program ended with status $status"
+    grep -qi "display" "$work/err" || fail "without a display the program said: $(cat "$work/err")"
     expect_listing "$beatles" "notes.txt" "Album"
     expect_unchanged "$beatles" "notes.txt"
     ;;
