@@ -125,8 +125,7 @@ int RunProgram() {
       }
       // A preview shows only the first file's name, and its pumps are the
       // pass's last: nothing can set CommitFlag before the next pass, so the
-      // other names would be computed for nothing (and an idle window would
-      // keep a core busy).
+      // other names would be computed for nothing.
       if (CommitFlag != 1) break;
       NewName.assign(computed);
 
