@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "mp3tidy_version.h"
+#include "plan/plan.h"
 #include "platform/start.h"
 
 namespace mp3tidy {
@@ -60,6 +61,22 @@ StartOutcome EnterGivenPath(const std::string& path) {
   return outcome;
 }
 
+StartOutcome AskForFolder() {
+  const std::string chosen = platform::ChooseFolder();
+  if (chosen.empty()) return StartOutcome{};  // cancelled: nothing to do
+  return EnterGivenPath(chosen);
+}
+
+// Started without a folder where the program itself lies, with no MP3 file
+// there: a double-click on the program where it was unpacked, the only way
+// a Windows user starts it. Asking for the folder helps more than the
+// message that this one holds no MP3 file.
+bool StartedBesideItselfWithoutMp3() {
+  if (!platform::IsSameFolder(".", platform::ProgramFolder())) return false;
+  platform::Folder here;
+  return here.OpenCurrent().Ok() && ScanFileList(here, 1).empty();
+}
+
 }  // namespace
 
 StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
@@ -74,7 +91,7 @@ StartRequest ReadCommandLine(const std::vector<std::string>& arguments) {
     } else if (!options_ended && argument.size() > 1 && argument[0] == '-') {
       if (argument == "--help" || argument == "-h") {
         help = true;
-      } else if (argument == "--version") {
+      } else if (argument == "--version" || argument == "-V") {
         version = true;
       } else if (argument == "--choose-folder") {
         choose = true;
@@ -112,13 +129,13 @@ std::string UsageText() {
          "ersten Datei; erst \u201Eok\u201C benennt um.\n"
          "\n"
          "  --choose-folder  ohne ORDNER den Ordner erst in einem Dialog wählen\n"
-         "  --help           diese Hilfe zeigen\n"
-         "  --version        die Version zeigen\n"
+         "  -h, --help       diese Hilfe zeigen\n"
+         "  -V, --version    die Version und die Lizenz zeigen\n"
          "\n"
          "Exit-Status: 0, oder 2 bei einem falschen Aufruf.\n";
 }
 
-std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n"; }
+std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n" MP3TIDY_LICENCE_LINE "\n"; }
 
 StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
   const StartRequest request = ReadCommandLine(arguments);
@@ -130,14 +147,11 @@ StartOutcome FollowCommandLine(const std::vector<std::string>& arguments) {
     case StartAction::Refuse:
       return Refused(request.Reason);
     case StartAction::ChooseFolder:
-      if (request.Path.empty()) {
-        const std::string chosen = platform::ChooseFolder();
-        if (chosen.empty()) return StartOutcome{};  // cancelled: nothing to do
-        return EnterGivenPath(chosen);
-      }
+      if (request.Path.empty()) return AskForFolder();
       return EnterGivenPath(request.Path);
     case StartAction::Run:
       if (request.Path.empty()) {
+        if (StartedBesideItselfWithoutMp3()) return AskForFolder();
         StartOutcome outcome;
         outcome.Run = true;
         return outcome;

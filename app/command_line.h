@@ -1,14 +1,16 @@
 // The program's command line: which folder it works in, or which text it
 // shows instead of running.
 //
-//   mp3tidy                    the current directory, as always
+//   mp3tidy                    the current directory, as always; but in
+//                              the folder that holds the program, with no
+//                              MP3 file there, as --choose-folder
 //   mp3tidy FOLDER             FOLDER becomes the current directory first
 //   mp3tidy FILE.mp3           the folder that holds the file
 //   mp3tidy --choose-folder [FOLDER]
 //                              FOLDER when given (the desktop entry passes
 //                              the folder it was opened on), else the folder
 //                              the user picks in the folder dialog
-//   mp3tidy --help | --version
+//   mp3tidy --help | --version (-h, -V)
 //   "--" ends the options, so a folder may begin with "-".
 //
 // Anything else (an unknown option, two paths, a path that does not exist or
@@ -38,8 +40,8 @@ struct StartRequest {
 // Reads the arguments (after the program's name); touches nothing.
 StartRequest ReadCommandLine(const std::vector<std::string>& arguments);
 
-// The short German usage, and the version line ("mp3tidy 1.0.0"); UTF-8,
-// each ending in a newline.
+// The short German usage, and the version ("mp3tidy 1.0.0" and the licence
+// in one line); UTF-8, each line ending in a newline.
 std::string UsageText();
 std::string VersionText();
 

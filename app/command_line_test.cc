@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "mp3tidy_version.h"
+#include "plan/plan.h"
 #include "platform/headless/headless_folder.h"
 #include "platform/start.h"
 #include "testing/temp_dir.h"
@@ -42,6 +43,7 @@ TEST(ReadCommandLineTest, HelpAndVersion) {
   EXPECT_EQ(ReadCommandLine({"--help"}).Action, StartAction::Help);
   EXPECT_EQ(ReadCommandLine({"-h"}).Action, StartAction::Help);
   EXPECT_EQ(ReadCommandLine({"--version"}).Action, StartAction::Version);
+  EXPECT_EQ(ReadCommandLine({"-V"}).Action, StartAction::Version);
 }
 
 TEST(ReadCommandLineTest, ChooseFolderWithAndWithoutAFolder) {
@@ -88,10 +90,72 @@ class FollowCommandLineTest : public ::testing::Test {
 };
 
 TEST_F(FollowCommandLineTest, NoArgumentRunsWhereItStands) {
+  // An empty folder too: the window then says that it holds no MP3 file.
+  const int shown = headless::FolderDialogsShown();
   const StartOutcome outcome = FollowCommandLine({});
   EXPECT_TRUE(outcome.Run);
   EXPECT_EQ(outcome.Text, "");
+  EXPECT_EQ(headless::FolderDialogsShown(), shown);
   ExpectIn(dir_.path());
+}
+
+// Where the program was unpacked (or built: this test's own folder, which
+// holds no MP3 file), a start without a folder asks for one.
+TEST_F(FollowCommandLineTest, NoArgumentInTheProgramsFolderWithoutMp3AsksForTheFolder) {
+  const fs::path album = dir_.path() / "Album";
+  fs::create_directories(album);
+  const struct {
+    const char* Name;
+    std::string Chosen;
+    bool Run;
+    fs::path EndsIn;
+  } cases[] = {
+      {"a folder chosen", Utf8(album), true, album},
+      {"cancelled", "", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(platform::EnterFolder(platform::ProgramFolder()));
+    const fs::path program_folder = Here();
+    ASSERT_TRUE(ScanFileList(testing_support::HereFolder(), 1).empty()) << "an MP3 file in " << program_folder;
+    headless::SetChosenFolder(c.Chosen);
+    const int shown = headless::FolderDialogsShown();
+    const StartOutcome outcome = FollowCommandLine({});
+    EXPECT_EQ(headless::FolderDialogsShown(), shown + 1);
+    EXPECT_EQ(outcome.Run, c.Run);
+    EXPECT_EQ(outcome.ExitCode, 0);
+    EXPECT_EQ(outcome.Text, "");
+    ExpectIn(c.Run ? c.EndsIn : program_folder);
+  }
+  fs::current_path(dir_.path());
+}
+
+TEST(IsSameFolderTest, SameFolderHoweverSpelled) {
+  testing_support::ScopedWorkDir dir;
+  fs::create_directories(dir.path() / "Album" / "CD1");
+  fs::create_directories(dir.path() / "Other");
+  Touch(dir.path() / "song.mp3");
+  const std::string album = Utf8(dir.path() / "Album");
+  const struct {
+    std::string A, B;
+    bool Same;
+  } cases[] = {
+      {".", Utf8(dir.path()), true},
+      {"Album", album, true},
+      {"Album/", "Album/CD1/..", true},
+      {"Album", "Other", false},
+      {"Album", "Missing", false},
+      {"Missing", "Missing", false},
+      {"song.mp3", "song.mp3", false},  // a file is no folder
+      {"", ".", false},
+#ifdef _WIN32
+      {"ALBUM", album, true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.A + " | " + c.B);
+    EXPECT_EQ(platform::IsSameFolder(c.A, c.B), c.Same);
+  }
 }
 
 TEST_F(FollowCommandLineTest, AFolderBecomesTheCurrentDirectory) {
@@ -153,7 +217,12 @@ TEST_F(FollowCommandLineTest, HelpAndVersionAreShownAndEndTheProgram) {
   const StartOutcome version = FollowCommandLine({"--version"});
   EXPECT_FALSE(version.Run);
   EXPECT_EQ(version.ExitCode, 0);
-  EXPECT_EQ(version.Text, std::string("mp3tidy ") + MP3TIDY_VERSION + "\n");
+  // The version, then the licence in one line, as LICENSE names it.
+  EXPECT_EQ(version.Text.rfind(std::string("mp3tidy ") + MP3TIDY_VERSION + "\n", 0), 0u) << version.Text;
+  const std::string licence = version.Text.substr(version.Text.find('\n') + 1);
+  EXPECT_EQ(licence.rfind("Lizenz: MIT, Copyright (c) ", 0), 0u) << version.Text;
+  EXPECT_NE(licence.find(" the mp3tidy authors; ohne Gew\xC3\xA4hrleistung\n"), std::string::npos) << version.Text;
+  EXPECT_EQ(licence.find('\n'), licence.size() - 1) << version.Text;
   ExpectIn(dir_.path());
 }
 

@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include <chrono>
+
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/run_state.h"
@@ -46,6 +48,27 @@ void Pump() {
     platform::PumpOnce();
 }
 
+bool SameOptions(const RenameOptions& a, const RenameOptions& b) {
+  return a.CategoryCode == b.CategoryCode && a.ArtistPrefix == b.ArtistPrefix && a.Suffix == b.Suffix &&
+         a.DeleteText == b.DeleteText && a.DeleteCount == b.DeleteCount && a.TypeMP == b.TypeMP &&
+         a.DeleteTag == b.DeleteTag && a.SwapArtistTitle == b.SwapArtistTitle;
+}
+
+// Whether the window's options are still those a pass read and showed (the
+// pass's own options are not changed: the next pass reads them anew).
+bool OptionsStillShown(const RenameOptions& shown) {
+  RenameOptions now = shown;  // a category kept with no box checked stays kept
+  ReadOptions(now);
+  return SameOptions(now, shown);
+}
+
+// Up to just past the clock's next second, when the time field changes.
+int MillisecondsToNextSecond() {
+  using namespace std::chrono;
+  const auto into_second = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % seconds(1);
+  return static_cast<int>((seconds(1) - into_second).count()) + 1;
+}
+
 }  // namespace
 
 int RunProgram() {
@@ -86,9 +109,8 @@ int RunProgram() {
   NamePass pass;
   Text NewName;
   for (;;) {
-    // Every pass computes every name again, the preview passes too: a pass
-    // is the unit in which the window is serviced and the options are read,
-    // and the commit pass must act on the options as they are at its start.
+    // A pass is the unit in which the window is serviced and the options are
+    // read: the commit pass acts on the options as they are at its start.
     ReadOptions(options);
     // What the options mean for every name alike, worked out once a pass.
     pass.Restart(options);
@@ -105,7 +127,10 @@ int RunProgram() {
         platform::SetControlText(kFilesTotalTextId, " Dateien insgesamt: " + NumberText(FileCount));
         Pump();
       }
-      if (CommitFlag != 1) continue;
+      // A preview shows only the first file's name, and its pumps are the
+      // pass's last: nothing can set CommitFlag before the next pass, so the
+      // other names would be computed for nothing.
+      if (CommitFlag != 1) break;
       NewName.assign(computed);
 
       if (options.DeleteTag != 1) {
@@ -139,6 +164,12 @@ int RunProgram() {
       LastTimeText = now;
     }
     if (QuitFlag != 0 || DoneFlag != 0) break;
+    // A preview pass whose options are still the window's has shown all
+    // there is until the user acts or the clock turns. Rather than pass
+    // after pass finding nothing new (waking for every pump's sleep, a few
+    // per cent of a core), the window rests until an event waits for the
+    // next pass's pumps, or the time field is due.
+    if (OptionsStillShown(options)) platform::WaitForWindowEvent(MillisecondsToNextSecond());
   }
   platform::CloseMainWindow();
   return 0;

@@ -158,6 +158,45 @@ TEST_F(DriverTest, WindowIsPumpedBeforeTheScanAndTwiceAtEachPreview) {
   EXPECT_EQ(headless::NonSleepingPumpCount(), 0);
 }
 
+// An untouched window rests between preview passes instead of passing again
+// and again to find nothing new: until an event waits or the clock's next
+// second. A pass whose pumps changed an option goes straight on to the next,
+// which shows it; the commit pass never rests.
+TEST_F(DriverTest, PreviewRestsOnlyWhenItShowsTheWindowsOptions) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<Trigger, Action>> Script;
+    std::vector<int> RestAfterPass;
+  } cases[] = {
+      {"untouched", {{Preview(3), {ActionKind::Escape, 0, ""}}}, {1, 2}},
+      {"an artist typed while pass 1 shows",
+       {{Preview(1), {ActionKind::Type, kArtistPrefixBoxId, "Nena"}}, {Preview(3), {ActionKind::Escape, 0, ""}}},
+       {2}},
+      {"a box checked and unchecked while pass 1 shows",
+       {{Preview(1), {ActionKind::Toggle, kSwapBoxId, ""}},
+        {Preview(1), {ActionKind::Toggle, kSwapBoxId, ""}},
+        {Preview(3), {ActionKind::Escape, 0, ""}}},
+       {1, 2}},
+      {"confirmed while pass 2 shows", {{Preview(2), {ActionKind::Click, kOkButtonId, ""}}}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    headless::Reset();
+    testing_support::ScopedWorkDir fresh;
+    WriteFile("song.mp3", "");
+    TurnDeleteTagOff();
+    for (const auto& [trigger, action] : c.Script) When(trigger, action.Kind, action.Id, action.Text);
+    RunProgram();
+    ASSERT_EQ(headless::Rests().size(), c.RestAfterPass.size());
+    for (std::size_t i = 0; i < c.RestAfterPass.size(); ++i) {
+      // After the pass's two pumps, no longer than to the time field's next change.
+      EXPECT_EQ(headless::Rests()[i].Pump, PumpsBeforeWrite(kNewNameFieldId, c.RestAfterPass[i]) + 2);
+      EXPECT_GE(headless::Rests()[i].Milliseconds, 1);
+      EXPECT_LE(headless::Rests()[i].Milliseconds, 1001);
+    }
+  }
+}
+
 TEST_F(DriverTest, CancelAndCloseDuringPreviewTouchNothing) {
   const struct {
     const char* Name;

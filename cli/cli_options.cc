@@ -230,6 +230,8 @@ std::string CliHelpText() {
          "abgelehnt oder fehlgeschlagen, 2 Aufruffehler.\n";
 }
 
-std::string CliVersionText() { return std::string("mp3tidy-cli ") + MP3TIDY_VERSION + "\n"; }
+std::string CliVersionText() {
+  return std::string("mp3tidy-cli ") + MP3TIDY_VERSION + "\n" + MP3TIDY_LICENCE_LINE + "\n";
+}
 
 }  // namespace mp3tidy

@@ -67,6 +67,20 @@ TEST_F(CliTest, CallsAreAnsweredWithTheirExitStatusAndAGermanMessage) {
   EXPECT_EQ(ListNames(), std::vector<std::string>{"a b.mp3"}) << "no call above changes anything";
 }
 
+TEST_F(CliTest, VersionNamesTheProgramAndItsLicenceInOneLineEach) {
+  for (const char* option : {"--version", "-V"}) {
+    SCOPED_TRACE(option);
+    const Result result = RunCaught({option});
+    EXPECT_EQ(result.Status, 0);
+    EXPECT_EQ(result.Out.rfind("mp3tidy-cli 1.", 0), 0u) << result.Out;
+    const std::size_t second_line = result.Out.find('\n') + 1;
+    const std::string licence = result.Out.substr(second_line);
+    EXPECT_EQ(licence.rfind("Lizenz: MIT, Copyright (c) ", 0), 0u) << result.Out;
+    EXPECT_NE(licence.find(" the mp3tidy authors; ohne Gew\xC3\xA4hrleistung\n"), std::string::npos) << result.Out;
+    EXPECT_EQ(licence.find('\n'), licence.size() - 1) << result.Out;
+  }
+}
+
 TEST_F(CliTest, UndoTakesARunBackAndASecondUndoFindsNothingLeft) {
   const std::string audio = Frames(kMpeg1, 3);
   WriteFile("03 - the beatles - let it be.mp3", Id3v2(3, 0, 100) + audio);

@@ -27,6 +27,15 @@ std::string FolderOfPath(const std::string& path);
 // Makes the folder the current directory. False when it cannot be entered.
 bool EnterFolder(const std::string& path);
 
+// The folder that holds the running program's file; "" when it cannot be
+// found.
+std::string ProgramFolder();
+
+// Whether both paths name the same existing folder, however each is spelled
+// (relative or absolute, through links, in another case where the file
+// system ignores case).
+bool IsSameFolder(const std::string& a, const std::string& b);
+
 // Asks for a folder with the platform's folder dialog; "" when the user
 // cancels or no dialog can be shown. Implemented by the window layer.
 std::string ChooseFolder();

@@ -52,6 +52,12 @@ void PumpOnce();
 // working, not waiting for the user.
 void PumpPending();
 
+// Draws what waits to be drawn, then waits until a window event is pending
+// or the milliseconds have passed; handles no event and runs no callback
+// (the next pump does). For a window at rest, which would otherwise wake
+// every millisecond to find nothing to do.
+void WaitForWindowEvent(int milliseconds);
+
 // An id that names no control, or a window that no longer exists: the setters
 // do nothing, GetControlText gives "" and GetCheck gives 0.
 void SetControlText(int id, const std::string& text);

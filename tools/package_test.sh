@@ -27,21 +27,24 @@ for size in 16 24 32 48 64 128 256; do
   file "$icon" | grep -q "PNG image data, $size x $size" || fail "icon $size: $(file "$icon")"
 done
 for f in usr/bin/mp3tidy usr/share/man/man1/mp3tidy.1.gz usr/bin/mp3tidy-cli usr/share/man/man1/mp3tidy-cli.1.gz \
-         usr/share/doc/mp3tidy/README.md \
+         usr/share/man/de/man1/mp3tidy.1.gz usr/share/man/de/man1/mp3tidy-cli.1.gz usr/share/doc/mp3tidy/README.md \
          usr/share/doc/mp3tidy/copyright usr/share/doc/mp3tidy/changelog.gz; do
   [ -f "$root/$f" ] || fail "the package has no $f"
 done
 desktop_entry=$(echo "$root"/usr/share/applications/*.desktop)
 desktop-file-validate "$desktop_entry"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml
-# The man pages format without a warning.
-for page in mp3tidy mp3tidy-cli; do
-  man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+# The man pages, English and German, format without a warning.
+for page in man1/mp3tidy man1/mp3tidy-cli de/man1/mp3tidy de/man1/mp3tidy-cli; do
+  man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$man_warnings" ] || fail "man page $page.1: $man_warnings"
 done
-[ "$("$root/usr/bin/mp3tidy-cli" --version)" = "mp3tidy-cli $version" ] ||
-  fail "mp3tidy-cli --version: $("$root/usr/bin/mp3tidy-cli" --version)"
-[ "$("$root/usr/bin/mp3tidy" --version)" = "mp3tidy $version" ] || fail "--version: $("$root/usr/bin/mp3tidy" --version)"
+# The version, then the licence in one line.
+for program in mp3tidy mp3tidy-cli; do
+  shown=$("$root/usr/bin/$program" --version)
+  [ "$(sed -n 1p <<<"$shown")" = "$program $version" ] && [ "$(wc -l <<<"$shown")" = 2 ] &&
+    sed -n 2p <<<"$shown" | grep -q "^Lizenz: MIT, Copyright " || fail "$program --version: $shown"
+done
 
 echo "== the installed program, started as the desktop entry starts it =="
 MP3TIDY=$root/usr/bin/mp3tidy MP3TIDY_WM_CLOSE=true MP3TIDY_DESKTOP_ENTRY=$desktop_entry \

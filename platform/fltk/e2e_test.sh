@@ -8,7 +8,7 @@
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
 #             wm_close | strip_tags | no_files | folder_argument |
 #             file_argument | command_line | desktop_entry |
-#             choose_folder | choose_folder_cancel | hidpi
+#             choose_folder | choose_folder_cancel | own_folder | hidpi
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
 # MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
@@ -247,6 +247,12 @@ case "$scenario" in
     expect_field 14 "  nirgends "
     expect_field 17 "EN  Beatles -- Let It Be - live.mp3"
     screenshot
+    # Left alone, the window rests between passes, and its clock still
+    # goes on: two pictures of it, 2.2 s apart, differ.
+    sleep 0.3
+    at_rest=$(import -window "$window" rgb:- | md5sum)
+    sleep 2.2
+    [ "$(import -window "$window" rgb:- | md5sum)" != "$at_rest" ] || fail "the clock stood still in a window at rest"
     press Escape
     expect_exit
     expect_listing "$beatles" "zz - last.mp3" "Ärger - erst.mp3"
@@ -405,7 +411,8 @@ case "$scenario" in
   command_line)
     # --help and --version answer on standard output; a call the program
     # refuses opens no window, changes nothing, and exits with status 2 and
-    # the reason and the usage on standard error.
+    # the reason and the usage on standard error; without an X display the
+    # program exits with status 1 (as its man page says).
     write_mp3 "$dir/$beatles" audio
     write_mp3 "$dir/notes.txt" audio
     mkdir "$dir/Album"
@@ -418,8 +425,11 @@ case "$scenario" in
     [ "$(run_cli --help)" = 0 ] || fail "--help did not exit 0"
     head -n1 "$work/out" | grep -q "^Aufruf: mp3tidy" || fail "--help printed: $(cat "$work/out")"
     [ ! -s "$work/err" ] || fail "--help wrote to standard error"
-    [ "$(run_cli --version)" = 0 ] || fail "--version did not exit 0"
-    grep -qx "mp3tidy ${MP3TIDY_VERSION:-[0-9.]*}" "$work/out" || fail "--version printed: $(cat "$work/out")"
+    for option in --version -V; do
+      [ "$(run_cli "$option")" = 0 ] || fail "$option did not exit 0"
+      sed -n 1p "$work/out" | grep -qx "mp3tidy ${MP3TIDY_VERSION:-[0-9.]*}" && [ "$(wc -l <"$work/out")" = 2 ] &&
+        grep -q "^Lizenz: MIT, " "$work/out" || fail "$option printed: $(cat "$work/out")"
+    done
     for call in "--bunt" "Album|$beatles" "Nirgends" "notes.txt" "--choose-folder|Album|Album"; do
       IFS='|' read -r -a words <<<"$call"
       status=$(run_cli "${words[@]}")
@@ -429,6 +439,11 @@ case "$scenario" in
       grep -q "^Aufruf: mp3tidy" "$work/err" || fail "«${words[*]}» printed no usage"
     done
     if timeout 2 xdotool search --onlyvisible --name "$caption" >/dev/null 2>&1; then fail "a window opened"; fi
+    # Without an X display: status 1 and the reason, nothing changed.
+    status=0
+    (cd "$dir" && env -u DISPLAY timeout 20 "$MP3TIDY") >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] || fail "without a display the program ended with status $status"
+    grep -qi "display" "$work/err" || fail "without a display the program said: $(cat "$work/err")"
     expect_listing "$beatles" "notes.txt" "Album"
     expect_unchanged "$beatles" "notes.txt"
     ;;
@@ -503,6 +518,44 @@ case "$scenario" in
       rename_zugabe
       expect_listing "EN  Zugabe.MP"
     fi
+    ;;
+
+  own_folder)
+    # Started without a folder in the folder that holds the program: with an
+    # MP3 file there, the program works there as anywhere else; without one
+    # (where the program was unpacked), it asks for the folder first, as
+    # --choose-folder does. The chooser is FLTK's own, as above.
+    own=$work/unpacked
+    mkdir -p "$own" "$work/home/.fltk/fltk.org"
+    printf '; FLTK preferences file format 1.0\n; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n' \
+      >"$work/home/.fltk/fltk.org/fltk.prefs"
+    cp "$MP3TIDY" "$own/mp3tidy"
+    printf 'notes' >"$own/README.txt"
+    write_mp3 "$own/02 - hier.mp3" audio
+    write_mp3 "$dir/01 - Zugabe.mp3" audio
+    (cd "$own" && HOME=$work/home exec ./mp3tidy) >"$work/program.log" 2>&1 &
+    app_pid=$!
+    window=$(find_window "$caption")
+    focus_window "$window"
+    expect_field 16 "02 - hier.mp3"
+    press Escape
+    expect_exit
+    focus_at=0  # the next window starts with the focus on its first control
+    rm "$own/02 - hier.mp3"
+    (cd "$own" && HOME=$work/home exec ./mp3tidy) >"$work/program.log" 2>&1 &
+    app_pid=$!
+    chooser=$(find_window "Ordner mit MP3-Dateien")
+    focus_window "$chooser"
+    sleep 0.5
+    screenshot
+    # The chooser starts in the program's folder; the files are beside it.
+    xdotool type --delay 30 "../files"
+    press Return
+    sleep 0.5
+    press Return
+    rename_zugabe
+    expect_listing "EN  Zugabe.MP"
+    [ "$(cd "$own" && ls | LC_ALL=C sort | tr '\n' ' ')" = "README.txt mp3tidy " ] || fail "the program's folder changed"
     ;;
 
   hidpi)

@@ -11,6 +11,7 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -486,6 +487,21 @@ void PumpOnce() {
 }
 
 void PumpPending() { HandlePending(); }
+
+void WaitForWindowEvent(int milliseconds) {
+  milliseconds = std::max(0, milliseconds);
+  if (!S().DisplayOpen) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  // What the last pump's events changed is drawn now, not after the wait.
+  Fl::flush();
+  // Events already read from the connection, or a timer due, end the wait
+  // at once; anything else arrives on the connection.
+  if (Fl::ready() != 0) return;
+  pollfd connection{ConnectionNumber(fl_display), POLLIN, 0};
+  poll(&connection, 1, milliseconds);
+}
 
 void SetControlText(int id, const std::string& text) {
   Control* c = FindControl(id);

@@ -34,6 +34,7 @@ struct Session {
   std::vector<TakenAction> Taken;
   std::vector<ErrorBox> Errors;
   std::vector<std::pair<int, std::string>> Images;
+  std::vector<Rest> Rests;
 };
 
 Session& S() {
@@ -142,6 +143,7 @@ const std::vector<TextWrite>& TextWrites() { return S().Writes; }
 const std::vector<TakenAction>& TakenActions() { return S().Taken; }
 const std::vector<ErrorBox>& ErrorBoxes() { return S().Errors; }
 const std::vector<std::pair<int, std::string>>& ImageWrites() { return S().Images; }
+const std::vector<Rest>& Rests() { return S().Rests; }
 
 std::vector<std::string> TextsWrittenTo(int id) {
   std::vector<std::string> texts;
@@ -201,6 +203,9 @@ void PumpPending() {
   ++S().NonSleepingPumps;
   headless::Pump(/*sleeping=*/false);
 }
+
+// Nothing happens without a pump here, so waiting would change nothing.
+void WaitForWindowEvent(int milliseconds) { S().Rests.push_back({S().Pumps, milliseconds}); }
 
 void SetControlText(int id, const std::string& text) {
   if (headless::HeadlessControl* c = headless::Find(id)) {

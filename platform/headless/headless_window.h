@@ -97,6 +97,13 @@ void ScheduleAt(int pump, const Action& action);
 int PumpCount();
 // Of those, the pumps made with PumpPending, which never sleeps.
 int NonSleepingPumpCount();
+
+// A wait for a window event (WaitForWindowEvent), which returns at once here.
+struct Rest {
+  int Pump;          // pumps done before it
+  int Milliseconds;  // the longest it would have waited
+};
+const std::vector<Rest>& Rests();
 bool WindowExists();
 bool WindowShown();
 bool ClosedByProgram();

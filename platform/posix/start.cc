@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 
 #include "platform/start.h"
@@ -30,6 +31,19 @@ std::string FolderOfPath(const std::string& path) {
 }
 
 bool EnterFolder(const std::string& path) { return chdir(path.c_str()) == 0; }
+
+std::string ProgramFolder() {
+  char buffer[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer) return {};
+  return FolderOfPath(std::string(buffer, static_cast<size_t>(length)));
+}
+
+bool IsSameFolder(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  if (a.empty() || b.empty() || stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return S_ISDIR(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 void ShowCommandLineText(const std::string& text, bool error) {
   std::FILE* stream = error ? stderr : stdout;

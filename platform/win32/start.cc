@@ -49,6 +49,48 @@ std::string FolderOfPath(const std::string& path) {
 
 bool EnterFolder(const std::string& path) { return SetCurrentDirectoryW(Utf8ToWide(path).c_str()) != 0; }
 
+std::string ProgramFolder() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return FolderOfPath(WideToUtf8(buffer.c_str()));
+    }
+    if (buffer.size() >= 32768) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+namespace {
+
+// The volume and the file index of a folder: what names it, whatever path
+// leads there. False for what is no folder or cannot be opened.
+bool FolderIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  if (path.empty()) return false;
+  HANDLE folder = CreateFileW(Utf8ToWide(path).c_str(),
+                              FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr,
+                              OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  const bool found = GetFileInformationByHandle(folder, info) != 0;
+  CloseHandle(folder);
+  return found && (info->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool IsSameFolder(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  if (!FolderIdentity(a, &first) || !FolderIdentity(b, &second)) return false;
+  return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 std::wstring Utf8ToWide(const std::string& text) {
   if (text.empty()) return {};
   const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);

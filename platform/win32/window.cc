@@ -282,6 +282,13 @@ void PumpOnce() {
 
 void PumpPending() { HandlePending(); }
 
+// Painting is a message too: a window waiting to be drawn ends the wait, and
+// the next pump draws it. A message already seen but not yet taken counts.
+void WaitForWindowEvent(int milliseconds) {
+  MsgWaitForMultipleObjectsEx(
+      0, nullptr, static_cast<DWORD>(milliseconds < 0 ? 0 : milliseconds), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 void SetControlText(int id, const std::string& text) {
   HWND handle = ControlHandle(id);
   const Control* control = FindControl(id);

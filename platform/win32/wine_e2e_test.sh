@@ -8,7 +8,7 @@
 #   WORK     a directory of the build tree (Wine prefix, screenshots, runs)
 #   PROGRAM  mp3tidy.exe
 #   SCENARIO rename | escape | close | delete-tag | empty | folder-argument |
-#            bad-call
+#            own-folder | bad-call
 #
 # Where Wine differs from Windows:
 # - Xvfb runs no window manager, so the window has no caption bar and no close
@@ -294,6 +294,34 @@ case "$scenario" in
     wait_program_end
     [ "$(ls "$run/files")" = "EN  Beatles -- Let It Be - live.MP" ] || fail "after the rename: $(ls "$run/files")"
     [ "$(ls "$run/elsewhere")" = "other - song.mp3" ] || fail "the start folder changed: $(ls "$run/elsewhere")"
+    ;;
+  own-folder)
+    # A double-click on mp3tidy.exe where it was unpacked: started without a
+    # folder in the folder that holds it, with no MP3 file there, it asks
+    # for the folder (as --choose-folder does) instead of saying that there
+    # is no MP3 file; cancelling ends it quietly. With an MP3 file there, it
+    # works there at once.
+    cp "$program" mp3tidy.exe
+    program=$run/files/mp3tidy.exe
+    printf 'x' >"README.txt"
+    start_program
+    wait_for 60 "the folder dialog" find_window "Ordner mit MP3-Dateien"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 1
+    screenshot folder-dialog "$WIDTH" "$HEIGHT" "$X" "$Y"
+    if xdotool search --onlyvisible --name "Fehler #1002|Dateien umbenennen" >/dev/null 2>&1; then
+      fail "a message box or the main window opened"
+    fi
+    xdotool windowfocus "$window" 2>/dev/null || true
+    xdotool key Escape
+    wait_program_end
+    [ "$(ls | LC_ALL=C sort | tr '\n' ' ')" = "README.txt mp3tidy.exe " ] || fail "files changed: $(ls)"
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    start_program
+    wait_main_window
+    expect_field old_name "03 - the beatles - let it be (live).mp3"
+    xdotool key Escape
+    wait_program_end
     ;;
   bad-call)
     # An unknown option: a message box with the reason and the usage, no
