@@ -1,14 +1,19 @@
 #include "app/driver.h"
 
+#include <memory>
+
 #include <chrono>
 
+#include "app/commit_report.h"
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/run_state.h"
 #include "app/status_panel.h"
 #include "app/strip_tags.h"
 #include "normaliser/normaliser.h"
+#include "plan/executor.h"
 #include "plan/rename_options.h"
+#include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -62,6 +67,14 @@ bool OptionsStillShown(const RenameOptions& shown) {
   return SameOptions(now, shown);
 }
 
+// Temporary files that killed runs left in the folder, removed once their
+// process is gone, before the commit pass changes the folder.
+void RemoveLeftovers(const platform::Folder& folder, const FolderPlan& plan, CommitReport* report) {
+  for (const std::string& name : plan.Leftovers())
+    if (platform::IsLeftoverOfEndedRun(name) && platform::RemoveLeftover(folder, name).Ok())
+      report->LeftoverRemoved(name);
+}
+
 // Up to just past the clock's next second, when the time field changes.
 int MillisecondsToNextSecond() {
   using namespace std::chrono;
@@ -108,6 +121,12 @@ int RunProgram() {
   // Working space reused by every name of every pass; no result is kept.
   NamePass pass;
   Text NewName;
+  // The commit pass carries out the folder's plan, change by change, as
+  // the command-line program does: the plan decides, the executor makes
+  // the change, and the window shows what happens.
+  std::unique_ptr<FolderPlan> plan;
+  PlannedChange change;
+  CommitReport report;
   for (;;) {
     // A pass is the unit in which the window is serviced and the options are
     // read: the commit pass acts on the options as they are at its start.
@@ -131,16 +150,29 @@ int RunProgram() {
       // pass's last: nothing can set CommitFlag before the next pass, so the
       // other names would be computed for nothing.
       if (CommitFlag != 1) break;
-      NewName.assign(computed);
+      if (!plan) {
+        // The options of this pass decide, over the list made at the start.
+        plan = std::make_unique<FolderPlan>(options);
+        plan->Start(Here, &FileList);
+        RemoveLeftovers(Here, *plan, &report);
+      }
+      TaggedSource source;
+      plan->Next(&change, options.DeleteTag == 1 ? &source : nullptr);
+      NewName.assign(change.NewName);
 
       if (options.DeleteTag != 1) {
         // A refused or failed rename leaves the file as it is; the run goes on.
-        if (IsRenameAllowed(OldName, NewName)) platform::RenameNoReplace(Here, OldName, NewName);
+        const ChangeResult result = ExecuteChange(Here, change, nullptr);
+        if (!result.Failure.Ok()) plan->Failed(change);
+        if (change.Action == PlanAction::Refused || !result.Failure.Ok()) report.Add(change, result.Failure);
         DoneFlag = 1;
         continue;
       }
 
-      if (QuitFlag == 1) return 0;
+      if (QuitFlag == 1) {
+        CloseTaggedSource(&source);
+        return 0;
+      }
       ++counters.FilesProcessed;
       platform::SetControlText(kOldNameHeadingId, "aktueller Titel alt ...");
       platform::SetControlText(kOldNameFieldId, OldName);
@@ -153,7 +185,14 @@ int RunProgram() {
       platform::SetControlText(kFilesProcessedTextId, " Dateien bearbeit: " + NumberText(counters.FilesProcessed));
       Pump();
       platform::SetControlText(kFreeSpaceFieldId, FreeSpaceText(DriveRoot));
-      StripTags(Here, OldName, NewName, counters);
+      // The panel shows the file's tag before its copy is written, so that a
+      // long copy shows what it is doing. A refused or failed copy leaves
+      // every file as it was; the run goes on.
+      ShowTagStatus(source, counters);
+      const ChangeResult result = ExecuteChange(Here, change, &source);
+      CloseTaggedSource(&source);
+      if (!result.Failure.Ok()) plan->Failed(change);
+      if (change.Action == PlanAction::Refused || !result.Failure.Ok()) report.Add(change, result.Failure);
       UpdateProgress(progress, counters.FilesProcessed, counters.FilesTotal, kProgressBarLength);
       DoneFlag = 1;
     }
@@ -171,8 +210,13 @@ int RunProgram() {
     // next pass's pumps, or the time field is due.
     if (OptionsStillShown(options)) platform::WaitForWindowEvent(MillisecondsToNextSecond());
   }
+  // A run that could not do everything says so before the window goes,
+  // and ends with status 1; one where every file went through closes as
+  // it always did.
+  if (DoneFlag != 0 && !report.Empty())
+    platform::ShowError(report.Message(FileCount, options.DeleteTag == 1), "mp3tidy");
   platform::CloseMainWindow();
-  return 0;
+  return DoneFlag != 0 && report.AnyFailed() ? 1 : 0;
 }
 
 }  // namespace mp3tidy

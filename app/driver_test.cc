@@ -386,6 +386,39 @@ TEST_F(DriverTest, NameOutsideCp1252IsNeverTouched) {
   EXPECT_EQ(ListNames().size(), 1u);
 }
 
+TEST_F(DriverTest, ACommitThatCouldNotDoEveryFileSaysSoAndEndsWithStatusOne) {
+  // "ghi - jkl.mp3" would take the name of a file already there, "? song"
+  // cannot be written; "ABC -- Def.MP" is already right and "abc - def.mp3"
+  // goes through.
+  WriteFile("abc - def.mp3", "1");
+  WriteFile("ghi - jkl.mp3", "2");
+  WriteFile("GHI -- Jkl.MP", "there");
+  { std::ofstream(std::filesystem::path(u"\u0102 song.mp3")) << "f"; }
+  TurnDeleteTagOff();
+  When(Preview(1), ActionKind::Click, kOkButtonId);
+  EXPECT_EQ(RunProgram(), 1);
+  ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+  EXPECT_EQ(headless::ErrorBoxes()[0].Text,
+            "2 von 3 Dateien nicht umbenannt:\n"
+            "\n? song.mp3: alter Name mit unzul\xE4ssigem Zeichen \"?\""
+            "\nghi - jkl.mp3: eine andere Datei hat schon den neuen Namen");
+  EXPECT_TRUE(headless::ClosedByProgram());
+  EXPECT_EQ(ReadFile("ABC -- Def.MP"), "1");
+  EXPECT_EQ(ReadFile("GHI -- Jkl.MP"), "there");
+}
+
+TEST_F(DriverTest, ACommitWhereEveryFileWentThroughClosesWithoutAWord) {
+  // One file renamed, one whose name is already right: nothing to say.
+  WriteFile("ABC -- Def.mp3", "tidy");
+  WriteFile("ghi - jkl.mp3", "2");
+  TurnTypeMPOff();
+  TurnDeleteTagOff();
+  When(Preview(1), ActionKind::Click, kOkButtonId);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_TRUE(headless::ErrorBoxes().empty());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"ABC -- Def.mp3", "GHI -- Jkl.mp3"}));
+}
+
 TEST_F(DriverTest, DeleteTagCommitShowsEveryFileAndCountsIt) {
   WriteFile("a.mp3", "A");
   WriteFile("b.mp3", "B");

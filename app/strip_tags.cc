@@ -6,10 +6,7 @@
 
 namespace mp3tidy {
 
-void StripTags(const platform::Folder& folder, const Text& OldName, const Text& NewName, RunCounters& counters) {
-  // The panel shows the file's tag before its copy is written, so that a long
-  // copy shows what it is doing.
-  TaggedSource source = OpenTaggedSource(folder, OldName);
+void ShowTagStatus(const TaggedSource& source, RunCounters& counters) {
   if (source.Kept.TagFound) {
     ++counters.TagsDeleted;
     platform::SetControlImage(kTagStatusImageId, "KREUZ_rt");
@@ -18,6 +15,13 @@ void StripTags(const platform::Folder& folder, const Text& OldName, const Text& 
   } else {
     platform::SetControlImage(kTagStatusImageId, "HAKEN_gr");
   }
+}
+
+void StripTags(const platform::Folder& folder, const Text& OldName, const Text& NewName, RunCounters& counters) {
+  // The panel shows the file's tag before its copy is written, so that a long
+  // copy shows what it is doing.
+  TaggedSource source = OpenTaggedSource(folder, OldName);
+  ShowTagStatus(source, counters);
   // A refused or failed copy leaves every file as it was; the run goes on.
   WriteTagFreeCopy(source, NewName);
   CloseTaggedSource(&source);

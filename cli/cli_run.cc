@@ -12,6 +12,7 @@
 #include "cli/journal.h"
 #include "cli/renamer.h"
 #include "cli/report.h"
+#include "plan/executor.h"
 #include "plan/failure_text.h"
 #include "plan/plan.h"
 #include "platform/cli_files.h"
@@ -602,18 +603,17 @@ class PlanRun {
     // The record is on the disk before the copy can be; the last copy's
     // result goes there with the next record or at the end of the run.
     if (!journal_->WaitOnDisk(journal_->Mark())) return CopyResult::NoJournal;
-    CopyDetails details;
-    details.InPlace = change.InPlace;
-    if (WriteTagFreeCopy(*source, change.NewName, &details) == CopyOutcome::Written) {
+    const ChangeResult result = ExecuteChange(folder, change, source);
+    if (result.Made) {
       if (!change.InPlace) {
         platform::FileStamp stamp = platform::StampOfFile(folder, change.NewName);
-        stamp.Fingerprint = details.Fingerprint;
+        stamp.Fingerprint = result.Fingerprint;
         journal_->Copied(number, stamp);
       }
       return CopyResult::Written;
     }
     journal_->ChangeFailed(number);
-    *failure = details.Failure.Ok() ? platform::Failure(platform::ErrorKind::Changed) : details.Failure;
+    *failure = result.Failure;
     return CopyResult::Failed;
   }
 

@@ -1,7 +1,7 @@
 #include "cli/renamer.h"
 
 #include "cli/journal.h"
-#include "platform/files.h"
+#include "plan/executor.h"
 
 namespace mp3tidy {
 
@@ -63,10 +63,9 @@ void Renamer::Run(FolderJob* job) {
     const QueuedChange& queued = job->Changes[i];
     if (queued.Change.Action != PlanAction::Rename) continue;
     // A file that was gone when its identity was taken was not announced.
-    const platform::Status renamed =
-        queued.Number == 0 ? platform::Failure(platform::ErrorKind::NotFound, "fstatat")
-                           : platform::RenameNoReplace(job->Folder, queued.Change.OldName, queued.Change.NewName,
-                                                       &queued.Stamp);
+    const platform::Status renamed = queued.Number == 0
+                                         ? platform::Failure(platform::ErrorKind::NotFound, "fstatat")
+                                         : ExecuteChange(job->Folder, queued.Change, nullptr, &queued.Stamp).Failure;
     if (!renamed.Ok()) {
       job->FailedAt = i;
       job->Failure = renamed;

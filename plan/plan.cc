@@ -97,7 +97,7 @@ Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
 FolderPlan::FolderPlan(const RenameOptions& options, std::size_t capacity)
     : options_(options), pass_(options), capacity_(capacity) {}
 
-platform::Status FolderPlan::Start(platform::Folder& folder) {
+platform::Status FolderPlan::Start(platform::Folder& folder, const std::vector<Text>* file_list) {
   folder_ = &folder;
   for (Text& name : file_list_) spare_names_.push_back(std::move(name));
   file_list_.clear();
@@ -134,7 +134,14 @@ platform::Status FolderPlan::Start(platform::Folder& folder) {
     leftovers_.clear();
     names_.Clear();
   }
-  MakeFileList();
+  if (file_list != nullptr) {
+    // The list the caller made earlier: a file gone since is planned all the
+    // same, and its change fails as the system refuses it.
+    file_list_ = *file_list;
+    natives_.assign(file_list_.size(), std::string());
+  } else {
+    MakeFileList();
+  }
   std::sort(subfolders_.begin(), subfolders_.end());
   new_names_.resize(std::max(new_names_.size(), file_list_.size()));
   named_.assign(file_list_.size(), false);
@@ -334,7 +341,9 @@ void FolderPlan::PlanCopy(PlannedChange* change_out, TaggedSource* out) {
     change.Failure = writable_;
     Refuse(&change, RefusalReason::FolderNotWritable, false);
   }
-  if (out != nullptr && change.Action != PlanAction::Refused) {
+  // The source goes to the caller also for a refused copy: the window shows
+  // what it found in every file it handles.
+  if (out != nullptr) {
     *out = std::move(source);
   } else {
     CloseTaggedSource(&source);

@@ -106,8 +106,9 @@ class FolderPlan {
   // Scans the folder, which must stay open while the plan is used: the
   // file list, every entry's name, whether the file system ignores case
   // and whether the user may change it. A folder that cannot be listed
-  // gives its failure (Unreadable) and an empty list.
-  platform::Status Start(platform::Folder& folder);
+  // gives its failure (Unreadable) and an empty list. With file_list, that
+  // is the list (the window's, made when it started).
+  platform::Status Start(platform::Folder& folder, const std::vector<Text>* file_list = nullptr);
   const std::vector<Text>& FileList() const { return file_list_; }
   // The folder's subfolders (no links, none hidden) as the system spells
   // their names, in byte order.
@@ -116,9 +117,10 @@ class FolderPlan {
   const std::vector<std::string>& Leftovers() const { return leftovers_; }
   bool FoldsCase() const { return folds_case_; }
 
-  // The change for the next file of the list. For copies the source stays
-  // open in *source (when given) for the caller to write and close;
-  // otherwise it is closed here.
+  // The change for the next file of the list. For copies the source, when
+  // it could be opened, stays open in *source (when given) for the caller
+  // to write and close, also for a refused copy; otherwise it is closed
+  // here.
   PlannedChange Next(TaggedSource* source = nullptr);
   // The same into *change, whose texts keep their room from one file to the
   // next.
