@@ -6,7 +6,7 @@
 #
 # Usage: e2e_test.sh SCENARIO
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
-#             wm_close | strip_tags | no_files | folder_argument |
+#             wm_close | strip_tags | refused_run | no_files | folder_argument |
 #             file_argument | command_line | desktop_entry |
 #             choose_folder | choose_folder_cancel | own_folder | hidpi
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
@@ -101,11 +101,12 @@ focus_window() {
 program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 expect_exit() {
+  local expected=${1:-0}
   wait_for 20 "the program to end" program_ended
   local status=0
   wait "$app_pid" || status=$?
   app_pid=""
-  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+  [ "$status" -eq "$expected" ] || fail "the program ended with status $status, not $expected"
 }
 
 # The keyboard focus walks the controls in creation order; it starts on the
@@ -368,6 +369,27 @@ case "$scenario" in
     expect_unchanged "$beatles"
     cmp -s "$work/audio-only" "$dir/EN  Beatles -- Let It Be - live.mp3" ||
       fail "the copy is not the audio frames alone"
+    ;;
+
+  refused_run)
+    # A file whose new name another file has: the run does what it can, then
+    # says what it could not do, and ends with status 1 once that is read.
+    write_mp3 "$dir/$beatles" audio
+    write_mp3 "$dir/abc - def.mp3" audio
+    write_mp3 "$dir/ABC -- Def.MP" tagged
+    remember_files
+    start_program
+    window=$(find_window "$caption")
+    focus_window "$window"
+    focus_control 69; press space        # ID3-Tag löschen: off
+    press Return
+    box=$(find_window "^mp3tidy$")
+    focus_window "$box"
+    screenshot
+    press Return
+    expect_exit 1
+    expect_listing "ABC -- Def.MP" "BEAtles -- Let it be - live.MP" "abc - def.mp3"
+    expect_unchanged "ABC -- Def.MP" "abc - def.mp3"
     ;;
 
   no_files)

@@ -580,16 +580,35 @@ void ShowError(const std::string& text, const std::string& caption) {
   fl_font(kFont, g_font_size);
   const int margin = Scaled(16);
   const int icon = Scaled(32);
-  const int text_width = static_cast<int>(fl_width(utf8_text.c_str())) + 4;
+  // A text of several lines (a report after the commit pass) gets a label
+  // a line, the first beside the icon.
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  int text_width = 0;
+  for (const std::string& line : lines)
+    text_width = std::max(text_width, static_cast<int>(fl_width(Cp1252ToUtf8(line).c_str())) + 4);
+  const int line_height = fl_height();
+  const int text_height = line_height * static_cast<int>(lines.size());
   const int button_w = Scaled(88), button_h = Scaled(26);
   const int width = std::max(margin * 3 + icon + text_width, 2 * margin + button_w);
-  const int height = margin * 3 + icon + button_h;
+  const int height = margin * 3 + std::max(icon, text_height) + button_h;
   MessageBox box(width, height, utf8_caption, utf8_text);
   box.copy_label(utf8_caption.c_str());
   box.callback(HideWindowOf);
   box.add(new ErrorIcon(margin, margin, icon));
-  box.add(new TextLabel(
-      margin * 2 + icon, margin + (icon - fl_height()) / 2, text_width, fl_height(), ControlKind::Label, text));
+  const int first_line_y = lines.size() == 1 ? margin + (icon - line_height) / 2 : margin;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    box.add(new TextLabel(margin * 2 + icon,
+                          first_line_y + line_height * static_cast<int>(i),
+                          text_width,
+                          line_height,
+                          ControlKind::Label,
+                          lines[i]));
   auto* ok = new Fl_Return_Button((width - button_w) / 2, height - margin - button_h, button_w, button_h, "OK");
   ApplyFont(ok);
   ok->callback(HideWindowOf);
