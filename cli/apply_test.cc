@@ -2,6 +2,7 @@
 // refuses, and what the dry run must already say.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,6 +118,31 @@ TEST_F(CliTest, RenamesRefusedOneByOneKeepTheJournalSmall) {
   // An announcement and a mark of failure for each, and a few more.
   EXPECT_LE(records, 2u * kFiles + 10);
   EXPECT_EQ(ReadFolder().size(), static_cast<std::size_t>(kFiles));
+}
+
+TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
+  // A folder handed to the renamer in several batches: the failure comes
+  // while later batches, planned on it, already wait; they are planned and
+  // made again, and everything but the one file is renamed and undone.
+  constexpr int kFiles = 2600;
+  for (int i = 0; i < kFiles; ++i) WriteFile("abc - def " + std::to_string(i) + ".mp3", std::to_string(i));
+  const Folder before = ReadFolder();
+  static std::atomic<int> renames;
+  renames = 0;
+  platform::SetFileFaultHook([](const char* call) {
+    return IsRename(call) && ++renames == 1500 ? platform::FileFault::AccessDenied : platform::FileFault::None;
+  });
+  const Result applied = RunCaught({"--apply", "--no-progress"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 1);
+  EXPECT_NE(applied.Out.find(std::to_string(kFiles - 1) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
+            std::string::npos)
+      << applied.Out.substr(applied.Out.size() - 300);
+  std::size_t left = 0;
+  for (const auto& [name, content] : ReadFolder()) left += name.rfind("abc - def ", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(left, 1u);
+  EXPECT_EQ(RunCaught({"--undo", "--apply"}).Status, 0);
+  EXPECT_EQ(ReadFolder(), before);
 }
 
 #ifndef _WIN32

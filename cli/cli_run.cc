@@ -34,6 +34,9 @@ constexpr std::size_t kChangesAhead = 4096;
 // After a failed rename, the rest of its folder is handed this many
 // changes at first, twice as many after each window that went through.
 constexpr std::size_t kLargestWindow = 256;
+// The changes of a folder handed to the renamer at a time: a wide folder's
+// first renames are made while the rest of it is planned.
+constexpr std::size_t kBatch = 1024;
 
 // A change that was not made: refused by the system, or not made for want
 // of a journal record on the disk.
@@ -329,9 +332,9 @@ class PlanRun {
   }
 
   // Applied renames (see cli/renamer.h): plans a folder, announces its
-  // renames in the journal and hands them to the renamer; reports the
-  // folders whose renames are done, in the order they were planned; returns
-  // the folder's subfolders.
+  // renames in the journal and hands them to the renamer in batches;
+  // reports the folders whose renames are done, in the order they were
+  // planned; returns the folder's subfolders.
   std::vector<std::string> QueueFolder(const std::string& shown, const platform::Folder& folder) {
     std::unique_ptr<FolderJob> job;
     if (spare_jobs_.empty()) {
@@ -343,9 +346,11 @@ class PlanRun {
     }
     job->Shown = shown;
     job->JsonFolder = options_.Json ? JsonFolder(shown) : std::string();
-    job->Count = job->Announced = job->First = 0;
+    job->Count = job->Announced = job->Handed = 0;
     job->Window = 0;
     job->JournalFolder = 0;
+    job->Generation = 1;
+    job->FailedGeneration = 0;  // the renamer holds no batch of a job not in use
     job->Finished = false;
     std::vector<std::string> subfolders;
     const platform::Status held = job->Folder.Duplicate(folder);
@@ -362,6 +367,8 @@ class PlanRun {
       return subfolders;
     }
     subfolders = job->Plan->Subfolders();
+    // Room for every change before the first batch goes to the renamer.
+    job->Changes.reserve(job->Plan->FileList().size());
     PlanRest(job.get());
     jobs_.push_back(std::move(job));
     while ((jobs_.size() > kFoldersAhead || ChangesAhead() > kChangesAhead) && handed_ > 0) {
@@ -380,21 +387,20 @@ class PlanRun {
   }
 
   // Plans the files of the job's folder from the first not planned yet,
-  // announces their renames and hands them on: all of them, or after a
-  // failure a window of them. A change planned again as it was planned
-  // before keeps its record; one planned otherwise gets a new one, and the
-  // old record is marked as not made.
+  // announces their renames and hands them on: every batch at once, or
+  // after a failure one window, to wait for its answer. A change planned
+  // again as it was planned before keeps its record; one planned otherwise
+  // gets a new one, and the old record is marked as not made.
   void PlanRest(FolderJob* job) {
     FolderPlan& plan = *job->Plan;
-    for (;;) {
-      job->First = job->Count;
+    if (!journal_failed_ && plan.HasNext() && OpenJournal() && job->JournalFolder == 0)
+      job->JournalFolder = journal_->FolderNumber(job->Folder);
+    while (plan.HasNext()) {
+      const std::size_t first = job->Count;
       bool any = false, announced = false;
-      const std::size_t limit = job->Window == 0 ? static_cast<std::size_t>(-1) : job->Window;
-      if (!journal_failed_ && plan.HasNext() && OpenJournal()) {
-        journal_->Hold();
-        if (job->JournalFolder == 0) job->JournalFolder = journal_->FolderNumber(job->Folder);
-      }
-      while (plan.HasNext() && job->Count - job->First < limit) {
+      const std::size_t limit = job->Window == 0 ? kBatch : job->Window;
+      if (journal_) journal_->Hold();
+      while (plan.HasNext() && job->Count - first < limit) {
         const std::size_t index = job->Count++;
         if (job->Changes.size() < job->Count) job->Changes.emplace_back();
         QueuedChange& queued = job->Changes[index];
@@ -430,108 +436,117 @@ class PlanRun {
         journal_->Release();
         if (!journal_->Ok()) journal_failed_ = true;
       }
-      if (!any) {
-        if (plan.HasNext()) continue;  // a window with nothing to rename: the next
-        job->Finished = true;
-        return;
-      }
+      if (!any) continue;  // nothing to rename here: the next batch
       if (journal_failed_) {
         // Without a record no change is made.
-        SettleAll(job, QueuedChange::Outcome::NoJournal);
-        return;
+        SettleRange(job, first, job->Count, QueuedChange::Outcome::NoJournal);
+        continue;
       }
       if (!renamer_) {
         renamer_ = std::make_unique<Renamer>(journal_.get());
         journal_->SyncInBackground();
       }
+      std::unique_ptr<RenameBatch> batch;
+      if (spare_batches_.empty()) {
+        batch = std::make_unique<RenameBatch>();
+      } else {
+        batch = std::move(spare_batches_.back());
+        spare_batches_.pop_back();
+      }
+      batch->Job = job;
+      batch->First = first;
+      batch->Count = job->Count;
+      batch->Generation = job->Generation;
       // Records written before, and taken again, are on the disk already.
-      job->JournalMark = announced ? journal_->Mark() : 0;
+      batch->JournalMark = announced ? journal_->Mark() : 0;
+      ++job->Handed;
       ++handed_;
-      renamer_->Hand(job);
-      return;
+      renamer_->Hand(batch.release());
+      if (job->Window != 0) return;  // one window at a time after a failure
     }
+    FinishIfDone(job);
   }
 
-  // The renames from job->First on end as result.
-  static void SettleAll(FolderJob* job, QueuedChange::Outcome result, const platform::Status& failure = {}) {
-    for (std::size_t i = job->First; i < job->Count; ++i) {
+  void FinishIfDone(FolderJob* job) {
+    if (job->Finished || job->Plan->HasNext() || job->Handed > 0) return;
+    job->Finished = true;
+    // Records of changes planned once and not planned again (none, as every
+    // file is planned to the end; kept for safety).
+    for (std::size_t i = job->Count; i < job->Announced; ++i)
+      if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
+    job->Announced = job->Count;
+  }
+
+  // The renames of [first, count) end as result.
+  static void SettleRange(FolderJob* job,
+                          std::size_t first,
+                          std::size_t count,
+                          QueuedChange::Outcome result,
+                          const platform::Status& failure = {}) {
+    for (std::size_t i = first; i < count; ++i) {
       if (job->Changes[i].Change.Action != PlanAction::Rename) continue;
       job->Changes[i].Result = result;
       job->Changes[i].Failure = failure;
     }
-    job->Finished = true;
   }
 
-  // Takes the renamer's answer for a job. When a rename failed, the changes
-  // planned after it, which assumed it, are taken back and planned again,
-  // so that every file meets the folder as the window's commit pass would
-  // leave it.
-  void Settle(FolderJob* job) {
+  // Takes the renamer's answer for a batch. When a rename failed, the
+  // changes planned after it, which assumed it, are taken back and planned
+  // again, so that every file meets the folder as the window's commit pass
+  // would leave it.
+  void Settle(RenameBatch* answer) {
+    std::unique_ptr<RenameBatch> batch(answer);
     --handed_;
-    if (job->NoJournal) {
+    FolderJob* job = batch->Job;
+    --job->Handed;
+    FolderPlan& plan = *job->Plan;
+    if (batch->Skipped) {
+      // Planned on a change that failed: those changes are planned again.
+    } else if (batch->NoJournal) {
       journal_failed_ = true;
-      SettleAll(job, QueuedChange::Outcome::NoJournal);
-      return;
-    }
-    if (!job->FolderLost.Ok()) {
-      // Nothing was renamed; the rest of the folder is not planned.
+      SettleRange(job, batch->First, batch->Count, QueuedChange::Outcome::NoJournal);
+    } else if (!batch->FolderLost.Ok()) {
+      // Nothing more is renamed there; the rest of the folder is not planned.
       Error("Ordner inzwischen verschoben oder ersetzt, nichts darin umbenannt: " + job->Shown);
-      for (std::size_t i = job->First; i < job->Count; ++i)
+      for (std::size_t i = batch->First; i < job->Count; ++i)
         if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
-      SettleAll(job, QueuedChange::Outcome::Failed, job->FolderLost);
-      while (job->Plan->HasNext()) {
+      SettleRange(job, batch->First, job->Count, QueuedChange::Outcome::Failed, batch->FolderLost);
+      while (plan.HasNext()) {
         if (job->Changes.size() == job->Count) job->Changes.emplace_back();
         QueuedChange& queued = job->Changes[job->Count++];
-        job->Plan->Next(&queued.Change);
+        plan.Next(&queued.Change);
         queued.Result = queued.Change.Action == PlanAction::Rename ? QueuedChange::Outcome::Failed
                                                                    : QueuedChange::Outcome::Planned;
-        queued.Failure = job->FolderLost;
+        queued.Failure = batch->FolderLost;
         if (job->Count <= job->Announced && queued.Number != 0) journal_->ChangeFailed(queued.Number);
         queued.Number = 0;
       }
-      for (std::size_t i = job->Count; i < job->Announced; ++i)
-        if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
-      job->Announced = job->Count;
-      return;
-    }
-    const std::size_t failed = job->FailedAt;
-    for (std::size_t i = job->First; i < failed; ++i)
-      if (job->Changes[i].Change.Action == PlanAction::Rename) job->Changes[i].Result = QueuedChange::Outcome::Made;
-    FolderPlan& plan = *job->Plan;
-    if (failed >= job->Count) {
+    } else if (batch->FailedAt >= batch->Count) {
+      SettleRange(job, batch->First, batch->Count, QueuedChange::Outcome::Made);
       // A window that went through: the next one is larger.
-      if (job->Window != 0) job->Window = std::min(job->Window * 2, kLargestWindow);
-      if (plan.HasNext()) {
-        PlanRest(job);
-      } else {
-        job->Finished = true;
-        RetireAnnounced(job);
+      if (job->Window != 0) {
+        job->Window = std::min(job->Window * 2, kLargestWindow);
+        if (job->Handed == 0 && plan.HasNext()) PlanRest(job);
       }
-      return;
-    }
-    QueuedChange& refused = job->Changes[failed];
-    if (refused.Number != 0) journal_->ChangeFailed(refused.Number);
-    refused.Number = 0;
-    for (std::size_t j = job->Count - 1; j > failed; --j) plan.Rewind(job->Changes[j].Change);
-    plan.Failed(refused.Change);
-    refused.Result = QueuedChange::Outcome::Failed;
-    refused.Failure = job->Failure;
-    job->Count = failed + 1;
-    job->Window = 1;
-    if (plan.HasNext()) {
-      PlanRest(job);
     } else {
-      job->Finished = true;
-      RetireAnnounced(job);
+      const std::size_t failed = batch->FailedAt;
+      SettleRange(job, batch->First, failed, QueuedChange::Outcome::Made);
+      QueuedChange& refused = job->Changes[failed];
+      if (refused.Number != 0) journal_->ChangeFailed(refused.Number);
+      refused.Number = 0;
+      for (std::size_t j = job->Count - 1; j > failed; --j) plan.Rewind(job->Changes[j].Change);
+      plan.Failed(refused.Change);
+      refused.Result = QueuedChange::Outcome::Failed;
+      refused.Failure = batch->Failure;
+      job->Count = failed + 1;
+      // Batches handed after this one come back skipped; what follows is
+      // planned again, a window at a time.
+      ++job->Generation;
+      job->Window = 1;
+      if (plan.HasNext()) PlanRest(job);
     }
-  }
-
-  // Records of changes planned once and never planned again (none, as
-  // every file is planned to the end; kept for safety).
-  void RetireAnnounced(FolderJob* job) {
-    for (std::size_t i = job->Count; i < job->Announced; ++i)
-      if (job->Changes[i].Number != 0) journal_->ChangeFailed(job->Changes[i].Number);
-    job->Announced = job->Count;
+    spare_batches_.push_back(std::move(batch));
+    FinishIfDone(job);
   }
 
   // Reports the finished folders at the front, in the order planned.
@@ -556,7 +571,7 @@ class PlanRun {
     }
   }
 
-  // Waits for every folder handed to the renamer, and reports them.
+  // Waits for every batch handed to the renamer, and reports the folders.
   void Drain() {
     while (handed_ > 0) {
       Settle(renamer_->Finished());
@@ -644,7 +659,8 @@ class PlanRun {
   // and how many of them the renamer holds.
   std::deque<std::unique_ptr<FolderJob>> jobs_;
   std::vector<std::unique_ptr<FolderJob>> spare_jobs_;
-  std::size_t handed_ = 0;
+  std::vector<std::unique_ptr<RenameBatch>> spare_batches_;
+  std::size_t handed_ = 0;  // batches at the renamer
   // Declared after the journal that it waits for, so that it stops first.
   std::unique_ptr<Renamer> renamer_;
   std::string journal_path_;

@@ -18,20 +18,20 @@ Renamer::~Renamer() {
   worker_.join();
 }
 
-void Renamer::Hand(FolderJob* job) {
+void Renamer::Hand(RenameBatch* batch) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    waiting_.push_back(job);
+    waiting_.push_back(batch);
   }
   changed_.notify_all();
 }
 
-FolderJob* Renamer::Finished() {
+RenameBatch* Renamer::Finished() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !done_.empty(); });
-  FolderJob* job = done_.front();
+  RenameBatch* batch = done_.front();
   done_.pop_front();
-  return job;
+  return batch;
 }
 
 void Renamer::Work() {
@@ -39,27 +39,34 @@ void Renamer::Work() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
     if (waiting_.empty()) return;
-    FolderJob* job = waiting_.front();
+    RenameBatch* batch = waiting_.front();
     waiting_.pop_front();
     lock.unlock();
-    Run(job);
+    Run(batch);
     lock.lock();
-    done_.push_back(job);
+    done_.push_back(batch);
     changed_.notify_all();
   }
 }
 
-void Renamer::Run(FolderJob* job) {
-  job->FailedAt = job->Count;
-  job->Failure = platform::Success();
-  job->FolderLost = platform::Success();
-  job->NoJournal = job->JournalMark > 0 && !journal_->WaitOnDisk(job->JournalMark);
-  if (job->NoJournal) return;
+void Renamer::Run(RenameBatch* batch) {
+  FolderJob* job = batch->Job;
+  batch->FailedAt = batch->Count;
+  batch->Failure = platform::Success();
+  batch->FolderLost = platform::Success();
+  batch->NoJournal = false;
+  batch->Skipped = job->FailedGeneration != 0 && batch->Generation <= job->FailedGeneration;
+  if (batch->Skipped) return;
+  batch->NoJournal = batch->JournalMark > 0 && !journal_->WaitOnDisk(batch->JournalMark);
+  if (batch->NoJournal) return;
   // The journal names the folder by its path: a folder moved or replaced
   // since it was planned gets nothing, or undo could not find its files.
-  job->FolderLost = job->Folder.CheckStillAtPath();
-  if (!job->FolderLost.Ok()) return;
-  for (std::size_t i = job->First; i < job->Count; ++i) {
+  batch->FolderLost = job->Folder.CheckStillAtPath();
+  if (!batch->FolderLost.Ok()) {
+    job->FailedGeneration = batch->Generation;
+    return;
+  }
+  for (std::size_t i = batch->First; i < batch->Count; ++i) {
     const QueuedChange& queued = job->Changes[i];
     if (queued.Change.Action != PlanAction::Rename) continue;
     // A file that was gone when its identity was taken was not announced.
@@ -67,8 +74,9 @@ void Renamer::Run(FolderJob* job) {
                                          ? platform::Failure(platform::ErrorKind::NotFound, "fstatat")
                                          : ExecuteChange(job->Folder, queued.Change, nullptr, &queued.Stamp).Failure;
     if (!renamed.Ok()) {
-      job->FailedAt = i;
-      job->Failure = renamed;
+      batch->FailedAt = i;
+      batch->Failure = renamed;
+      job->FailedGeneration = batch->Generation;
       return;
     }
   }

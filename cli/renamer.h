@@ -49,8 +49,9 @@ struct QueuedChange {
   platform::Status Failure;  // for Failed
 };
 
-// A folder whose changes are planned; the renamer owns it between Hand()
-// and its return from Finished().
+// A folder whose changes are planned. Its changes are handed to the
+// renamer in batches, so that one wide folder is renamed while the rest of
+// it is planned; the planner writes only changes past those it handed.
 struct FolderJob {
   std::string Shown, JsonFolder;
   platform::Folder Folder;
@@ -59,23 +60,38 @@ struct FolderJob {
   // Every file's change, in the plan's order: the first Count; those up to
   // Announced keep their journal records from an earlier pass, to be taken
   // again when planned the same; the rest keep their room for the next
-  // folder.
+  // folder. Room for every file is made before the first batch is handed:
+  // the vector never moves while the renamer reads it.
   std::vector<QueuedChange> Changes;
   std::size_t Count = 0;
   std::size_t Announced = 0;
-  std::size_t First = 0;         // the first change not handed before
-  std::int64_t JournalMark = 0;  // the journal's length with the records of the changes handed
   // After a failure the folder is planned and handed a few changes at a
   // time, so that each failure costs the planning of a few: this many.
-  std::size_t Window = 0;        // 0: all at once
-  // The renamer's answer: the change that failed (Count when none) and why,
-  // the renames before it being made; or no rename made for want of a
-  // journal, or because the folder no longer stands where it stood.
+  std::size_t Window = 0;  // 0: in batches of the usual size, without waiting
+  std::size_t Handed = 0;  // batches at the renamer
+  // Batches handed after the one that failed are skipped: they planned on
+  // the failed change. The planner counts up; the renamer remembers the
+  // count of the batch that failed.
+  std::uint32_t Generation = 0;
+  std::uint32_t FailedGeneration = 0;  // the renamer's alone; 0: none failed
+  bool Finished = false;  // every change is made or settled: the folder can be reported
+};
+
+// Changes [First, Count) of a job, handed together; the renamer's answer.
+struct RenameBatch {
+  FolderJob* Job = nullptr;
+  std::size_t First = 0, Count = 0;
+  std::int64_t JournalMark = 0;  // the journal's length with their records; 0: on the disk already
+  std::uint32_t Generation = 0;
+  // The change that failed (Count when none) and why, the renames before it
+  // being made; or no rename made: for want of a journal, because the
+  // folder no longer stands where it stood, or because an earlier batch of
+  // the folder failed.
   std::size_t FailedAt = 0;
   platform::Status Failure;
   bool NoJournal = false;
   platform::Status FolderLost;
-  bool Finished = false;  // every change is made or settled: the folder can be reported
+  bool Skipped = false;
 };
 
 class Renamer {
@@ -85,21 +101,20 @@ class Renamer {
   Renamer(const Renamer&) = delete;
   Renamer& operator=(const Renamer&) = delete;
 
-  // Hands the renames of job->Changes from job->First on: made in order,
-  // once the journal is on the disk up to job->JournalMark, up to the
-  // first that fails.
-  void Hand(FolderJob* job);
-  // The next job whose renames are done, in the order handed; waits for it.
-  FolderJob* Finished();
+  // Hands a batch: its renames are made in order, once the journal is on
+  // the disk up to its mark, up to the first that fails.
+  void Hand(RenameBatch* batch);
+  // The next batch whose renames are done, in the order handed; waits for it.
+  RenameBatch* Finished();
 
  private:
   void Work();
-  void Run(FolderJob* job);
+  void Run(RenameBatch* batch);
 
   JournalWriter* journal_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<FolderJob*> waiting_, done_;
+  std::deque<RenameBatch*> waiting_, done_;
   bool stopping_ = false;
   std::thread worker_;
 };
