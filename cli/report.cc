@@ -397,13 +397,17 @@ void TextTable::Add(const char* word, std::string_view old_name, std::string_vie
   }
   row.Word = std::string_view(word, last_word_length_);
   row.WordWidth = last_word_width_;
-  row.Old.clear();
-  AppendShownUtf8(&row.Old, old_name);
+  // The texts of all rows go end to end into one buffer, which keeps its
+  // room from one folder to the next: a row costs no allocation.
+  row.Old = text_.size();
+  AppendShownUtf8(&text_, old_name);
+  row.New = text_.size();
+  AppendShownUtf8(&text_, new_name);
+  row.Detail = text_.size();
+  text_ += line.Detail;
+  row.End = text_.size();
   // Every Windows-1252 byte is one character on the terminal.
   row.OldWidth = old_name.size();
-  row.New.clear();
-  AppendShownUtf8(&row.New, new_name);
-  row.Detail = line.Detail;
   row.ShowNew = std::strcmp(line.Action, "unchanged") != 0 || !line.Detail.empty();
 }
 
@@ -412,10 +416,10 @@ void TextTable::AppendTo(std::string* out) const {
   for (std::size_t i = 0; i < used_; ++i) word_width = std::max(word_width, rows_[i].WordWidth);
   // The width a row needs beside its old name: "  -> ", the new name and
   // the detail.
-  const auto rest_width = [](const Row& row) {
+  const auto rest_width = [this](const Row& row) {
     if (!row.ShowNew) return std::size_t{0};
-    std::size_t width = 5 + DisplayWidth(row.New);
-    if (!row.Detail.empty()) width += 3 + DisplayWidth(row.Detail) + 1;
+    std::size_t width = 5 + DisplayWidth(NewOf(row));
+    if (row.End > row.Detail) width += 3 + DisplayWidth(DetailOf(row)) + 1;
     return width;
   };
   const auto fits = [&](const Row& row, std::size_t old_column) {
@@ -431,7 +435,7 @@ void TextTable::AppendTo(std::string* out) const {
     const Row& row = rows_[i];
     *out += row.Word;
     out->append(word_width - row.WordWidth + 2, ' ');
-    *out += row.Old;
+    *out += OldOf(row);
     if (row.ShowNew) {
       if (fits(row, std::max(old_width, row.OldWidth)) && row.OldWidth <= old_width) {
         out->append(old_width - row.OldWidth + 2, ' ');
@@ -440,10 +444,10 @@ void TextTable::AppendTo(std::string* out) const {
         out->append(word_width + 2, ' ');
       }
       *out += "-> ";
-      *out += row.New;
-      if (!row.Detail.empty()) {
+      *out += NewOf(row);
+      if (row.End > row.Detail) {
         *out += "  (";
-        *out += row.Detail;
+        *out += DetailOf(row);
         *out += ')';
       }
     }

@@ -47,7 +47,10 @@ void AppendJsonLine(std::string* out,
 // new name, detail. Its rows keep their room from one folder to the next.
 class TextTable {
  public:
-  void Clear() { used_ = 0; }
+  void Clear() {
+    used_ = 0;
+    text_.clear();
+  }
   bool Empty() const { return used_ == 0; }
   // word is one of ActionWord's: the table keeps it, and its width, by its
   // address.
@@ -62,11 +65,19 @@ class TextTable {
   struct Row {
     std::string_view Word;
     std::size_t WordWidth = 0;
-    std::string Old, New, Detail;  // UTF-8
+    std::size_t Old = 0, New = 0, Detail = 0, End = 0;  // UTF-8 texts in text_, end to end
     std::size_t OldWidth = 0;
     bool ShowNew = false;
   };
+  std::string_view OldOf(const Row& row) const { return std::string_view(text_).substr(row.Old, row.New - row.Old); }
+  std::string_view NewOf(const Row& row) const {
+    return std::string_view(text_).substr(row.New, row.Detail - row.New);
+  }
+  std::string_view DetailOf(const Row& row) const {
+    return std::string_view(text_).substr(row.Detail, row.End - row.Detail);
+  }
   std::vector<Row> rows_;
+  std::string text_;
   std::size_t used_ = 0;
   std::size_t columns_ = 0;
   const char* last_word_ = nullptr;  // the last word added, its length and width

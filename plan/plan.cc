@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -183,10 +184,18 @@ void FolderPlan::MakeFileList() {
   // Byte order, as CompareText orders names: where the heads differ, they
   // tell (a byte past the end of a name counts as zero, and names hold no
   // zero byte, but a tie still goes to the whole names).
-  const auto less = [&text_of](const ListedName& a, const ListedName& b) {
+  const char* bytes = listed_bytes_.data();
+  const auto less = [bytes](const ListedName& a, const ListedName& b) {
     if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
     if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
-    return text_of(a) < text_of(b);
+    // The first sixteen bytes are the same: the rest decides, then the
+    // length (a name that ends first is the smaller).
+    const std::size_t shorter = std::min(a.Length, b.Length);
+    if (shorter > 16) {
+      const int order = std::memcmp(bytes + a.Offset + 16, bytes + b.Offset + 16, shorter - 16);
+      if (order != 0) return order < 0;
+    }
+    return a.Length < b.Length;
   };
   const std::size_t count = std::min(listed_.size(), capacity_);
   if (count < listed_.size())
