@@ -15,7 +15,8 @@ constexpr std::size_t kNamed = 5;
 void CommitReport::Add(const PlannedChange& change, const platform::Status& failure) {
   ++count_;
   if (first_.size() == kNamed) return;
-  first_.emplace_back(change.OldName, change.Action == PlanAction::Refused ? RefusalText(change) : FailureText(failure));
+  first_.emplace_back(change.OldName,
+                      change.Action == PlanAction::Refused ? RefusalText(change) : FailureText(failure));
 }
 
 void CommitReport::LeftoverRemoved(const std::string&) { ++leftovers_; }

@@ -135,8 +135,9 @@ TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
   const Result applied = RunCaught({"--apply", "--no-progress"});
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(applied.Status, 1);
-  EXPECT_NE(applied.Out.find(std::to_string(kFiles - 1) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
-            std::string::npos)
+  EXPECT_NE(
+      applied.Out.find(std::to_string(kFiles - 1) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
+      std::string::npos)
       << applied.Out.substr(applied.Out.size() - 300);
   std::size_t left = 0;
   for (const auto& [name, content] : ReadFolder()) left += name.rfind("abc - def ", 0) == 0 ? 1 : 0;
@@ -165,7 +166,8 @@ TEST_F(CliTest, TheDryRunRefusesANameLongerThanTheFileSystemAllows) {
   const std::string euros(80, '\x80');
   WriteFile(euros + ".mp3", "x");
   for (const bool apply : {false, true}) {
-    std::vector<std::string> call = {"--no-mp", "--suffix", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "--json"};
+    std::vector<std::string> call = {
+        "--no-mp", "--suffix", "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", "--json"};
     if (apply) call.push_back("--apply");
     const Result result = RunCaught(call);
     EXPECT_EQ(result.Status, 1);

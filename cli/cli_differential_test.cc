@@ -103,8 +103,8 @@ std::vector<std::string> Names(testing_support::SeededRandom& random) {
                                                      "x",
                                                      "what"};  // Windows holds no "?" in a name
 #else
-                                                      "x",
-                                                      "what?"};
+                                                     "x",
+                                                     "what?"};
 #endif
   static const std::array<std::string, 3> kExtensions = {".mp3", ".MP3", ".mP3"};
   std::vector<std::string> names;

@@ -48,12 +48,14 @@ std::string GermanParseError(const CLI::ParseError& error, const std::vector<std
   if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
     // "The following arguments were not expected: a b": the arguments as given.
     const std::size_t colon = what.find(':');
-    return "Unbekannte Option oder überzähliges Argument:" + (colon == std::string::npos ? std::string() : what.substr(colon + 1));
+    return "Unbekannte Option oder überzähliges Argument:" +
+           (colon == std::string::npos ? std::string() : what.substr(colon + 1));
   }
   // The option a message is about: the first of the arguments it names.
   std::string option;
   for (const std::string& argument : arguments) {
-    if (argument.size() > 1 && argument[0] == '-' && what.find(argument.substr(0, argument.find('='))) != std::string::npos) {
+    if (argument.size() > 1 && argument[0] == '-' &&
+        what.find(argument.substr(0, argument.find('='))) != std::string::npos) {
       option = argument.substr(0, argument.find('='));
       break;
     }

@@ -23,9 +23,9 @@ struct CliOptions {
   // output and standard error both a terminal); --progress and
   // --no-progress decide otherwise.
   enum class ProgressChoice { Auto, Always, Never } Progress = ProgressChoice::Auto;
-  std::string Journal;      // --journal FILE
-  std::string UndoJournal;  // --undo JOURNAL ("" = the last one)
-  std::string Error;        // for Usage: the German message
+  std::string Journal;                 // --journal FILE
+  std::string UndoJournal;             // --undo JOURNAL ("" = the last one)
+  std::string Error;                   // for Usage: the German message
   std::vector<std::string> Arguments;  // as given, to name the next command
 };
 

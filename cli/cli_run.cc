@@ -8,10 +8,10 @@
 
 #include "cli/cli_options.h"
 #include "cli/console.h"
-#include "cli/undo.h"
 #include "cli/journal.h"
 #include "cli/renamer.h"
 #include "cli/report.h"
+#include "cli/undo.h"
 #include "plan/executor.h"
 #include "plan/failure_text.h"
 #include "plan/plan.h"
@@ -155,8 +155,10 @@ class PlanRun {
   int CheckStateFolder() {
     const platform::Status opened = platform::OpenStateFolder(true, &state_);
     if (opened.Kind == platform::ErrorKind::NotOwn) {
-      Error("Der Ordner der Journale ist nicht sicher (ein Link, nicht Ihrer, oder für andere beschreibbar); "
-            "es wird nichts geändert: " + state_.Path());
+      Error(
+          "Der Ordner der Journale ist nicht sicher (ein Link, nicht Ihrer, oder für andere beschreibbar); "
+          "es wird nichts geändert: " +
+          state_.Path());
       return kCliExitUsage;
     }
     return 0;
@@ -241,8 +243,8 @@ class PlanRun {
       created = platform::Failure(platform::ErrorKind::NotFound);
     }
     if (!created.Ok()) {
-      Error("Das Journal kann nicht angelegt werden" + (shown_path.empty() ? std::string() : ": " + shown_path) +
-            " (" + Reason(created) + "); es wird nichts geändert");
+      Error("Das Journal kann nicht angelegt werden" + (shown_path.empty() ? std::string() : ": " + shown_path) + " (" +
+            Reason(created) + "); es wird nichts geändert");
       journal_failed_ = true;
       return false;
     }
@@ -420,10 +422,10 @@ class PlanRun {
         if (was_rename && old_number != 0 && old_new_name == queued.Change.NewName) continue;  // as recorded
         if (old_number != 0 && journal_) journal_->ChangeFailed(old_number);
         // The identity goes into the record before the rename, which keeps it.
-        queued.Stamp = platform::StampOfFile(job->Folder,
-                                             queued.Change.OldName,
-                                             job->Folder.StableFileNumbers() ? platform::StampDepth::Identity
-                                                                             : platform::StampDepth::Sample);
+        queued.Stamp = platform::StampOfFile(
+            job->Folder,
+            queued.Change.OldName,
+            job->Folder.StableFileNumbers() ? platform::StampDepth::Identity : platform::StampDepth::Sample);
         queued.Number = 0;
         if (!journal_failed_ && journal_ && queued.Stamp.Found) {
           queued.Number =
@@ -515,8 +517,8 @@ class PlanRun {
         if (job->Changes.size() == job->Count) job->Changes.emplace_back();
         QueuedChange& queued = job->Changes[job->Count++];
         plan.Next(&queued.Change);
-        queued.Result = queued.Change.Action == PlanAction::Rename ? QueuedChange::Outcome::Failed
-                                                                   : QueuedChange::Outcome::Planned;
+        queued.Result =
+            queued.Change.Action == PlanAction::Rename ? QueuedChange::Outcome::Failed : QueuedChange::Outcome::Planned;
         queued.Failure = batch->FolderLost;
         if (job->Count <= job->Announced && queued.Number != 0) journal_->ChangeFailed(queued.Number);
         queued.Number = 0;

@@ -244,9 +244,8 @@ TEST_F(CliTest, NothingIsRenamedWhenTheJournalCannotBePutOnTheDisk) {
   WriteFile("abc - def.mp3", "one");
   WriteFile("ghi - jkl.mp3", "two");
   const Folder before = ReadFolder();
-  platform::SetFileFaultHook([](const char* call) {
-    return IsJournalSync(call) ? platform::FileFault::IoError : platform::FileFault::None;
-  });
+  platform::SetFileFaultHook(
+      [](const char* call) { return IsJournalSync(call) ? platform::FileFault::IoError : platform::FileFault::None; });
   const Result applied = RunCaught({"--apply", "--json"});
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(applied.Status, 1);

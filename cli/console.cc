@@ -53,9 +53,10 @@ std::string CommandLine(const std::vector<std::string>& arguments) {
   std::string line = "mp3tidy-cli";
   for (const std::string& argument : arguments) {
     line += ' ';
-    const bool plain = !argument.empty() && argument.find_first_not_of(
-                                                "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+@%") ==
-                                                std::string::npos;
+    const bool plain =
+        !argument.empty() &&
+        argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+@%") ==
+            std::string::npos;
     if (plain) {
       line += argument;
       continue;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <unordered_map>
@@ -433,8 +433,9 @@ std::int64_t JournalWriter::FolderNumber(const platform::Folder& folder) {
     if (folders_[i - 1] == folder.Identity()) return static_cast<std::int64_t>(i);
   folders_.push_back(folder.Identity());
   const auto number = static_cast<std::int64_t>(folders_.size());
-  Record('F', std::to_string(number) + "\t" + EscapeField(folder.Path()) + "\t" + EscapeField(folder.Identity()) +
-                  "\t" + (folder.StableFileNumbers() ? "1" : "0"));
+  Record('F',
+         std::to_string(number) + "\t" + EscapeField(folder.Path()) + "\t" + EscapeField(folder.Identity()) + "\t" +
+             (folder.StableFileNumbers() ? "1" : "0"));
   return number;
 }
 
@@ -442,16 +443,18 @@ std::int64_t JournalWriter::WillRename(std::int64_t folder,
                                        const Text& old_name,
                                        const Text& new_name,
                                        const platform::FileStamp& stamp) {
-  return Record('R', std::to_string(folder) + "\t" + EscapeField(old_name) + "\t" + EscapeField(new_name) + "\t" +
-                         StampFields(stamp));
+  return Record(
+      'R',
+      std::to_string(folder) + "\t" + EscapeField(old_name) + "\t" + EscapeField(new_name) + "\t" + StampFields(stamp));
 }
 
 std::int64_t JournalWriter::WillCopy(std::int64_t folder,
                                      const Text& old_name,
                                      const Text& new_name,
                                      const platform::FileStamp& source) {
-  return Record('C', std::to_string(folder) + "\t" + EscapeField(old_name) + "\t" + EscapeField(new_name) + "\t" +
-                         StampFields(source));
+  return Record('C',
+                std::to_string(folder) + "\t" + EscapeField(old_name) + "\t" + EscapeField(new_name) + "\t" +
+                    StampFields(source));
 }
 
 std::int64_t JournalWriter::WillRewrite(std::int64_t folder, const Text& old_name) {
@@ -482,8 +485,9 @@ platform::Status JournalReader::Open(const std::string& path) {
   if (!opened.Ok()) return opened;
   const std::size_t header = std::string_view(kJournalHeader).size() + 1;
   std::string start(header, '\0');
-  if (platform::ReadInputFile(file_, 0, reinterpret_cast<unsigned char*>(start.data()),
-                              static_cast<std::int64_t>(header)) != static_cast<std::int64_t>(header) ||
+  if (platform::ReadInputFile(
+          file_, 0, reinterpret_cast<unsigned char*>(start.data()), static_cast<std::int64_t>(header)) !=
+          static_cast<std::int64_t>(header) ||
       start != std::string(kJournalHeader) + "\n") {
     platform::CloseInputFile(&file_);
     return platform::Failure(platform::ErrorKind::Damaged, "read");
@@ -672,8 +676,7 @@ std::string NewJournalName() {
 
 bool IsJournalName(const std::string& native_name) {
   // journal-YYYYMMDD-HHMMSS-uuuuuu.txt
-  if (native_name.size() != 34 || native_name.rfind(kJournalPrefix, 0) != 0 ||
-      native_name.compare(30, 4, ".txt") != 0)
+  if (native_name.size() != 34 || native_name.rfind(kJournalPrefix, 0) != 0 || native_name.compare(30, 4, ".txt") != 0)
     return false;
   for (const std::size_t at : {16u, 23u})
     if (native_name[at] != '-') return false;

@@ -72,8 +72,14 @@ class JournalWriter {
   // The number of a folder's records, written the first time it is used.
   std::int64_t FolderNumber(const platform::Folder& folder);
   // Each returns the change's number.
-  std::int64_t WillRename(std::int64_t folder, const Text& old_name, const Text& new_name, const platform::FileStamp& stamp);
-  std::int64_t WillCopy(std::int64_t folder, const Text& old_name, const Text& new_name, const platform::FileStamp& source);
+  std::int64_t WillRename(std::int64_t folder,
+                          const Text& old_name,
+                          const Text& new_name,
+                          const platform::FileStamp& stamp);
+  std::int64_t WillCopy(std::int64_t folder,
+                        const Text& old_name,
+                        const Text& new_name,
+                        const platform::FileStamp& source);
   std::int64_t WillRewrite(std::int64_t folder, const Text& old_name);
   void Copied(std::int64_t change, const platform::FileStamp& stamp);
   void ChangeFailed(std::int64_t change);
@@ -200,7 +206,7 @@ class JournalReader {
 // What the last records of a journal say, read from its end only: for the
 // list of journals and for finding the last one not undone.
 struct JournalSummary {
-  std::string StartTime;  // from the name when not read
+  std::string StartTime;                    // from the name when not read
   std::int64_t Changes = -1, Folders = -1;  // -1: the run did not end
   bool Undone = false;
 };

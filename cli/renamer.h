@@ -74,7 +74,7 @@ struct FolderJob {
   // count of the batch that failed.
   std::uint32_t Generation = 0;
   std::uint32_t FailedGeneration = 0;  // the renamer's alone; 0: none failed
-  bool Finished = false;  // every change is made or settled: the folder can be reported
+  bool Finished = false;               // every change is made or settled: the folder can be reported
 };
 
 // Changes [First, Count) of a job, handed together; the renamer's answer.

@@ -70,9 +70,7 @@ class TextTable {
     bool ShowNew = false;
   };
   std::string_view OldOf(const Row& row) const { return std::string_view(text_).substr(row.Old, row.New - row.Old); }
-  std::string_view NewOf(const Row& row) const {
-    return std::string_view(text_).substr(row.New, row.Detail - row.New);
-  }
+  std::string_view NewOf(const Row& row) const { return std::string_view(text_).substr(row.New, row.Detail - row.New); }
   std::string_view DetailOf(const Row& row) const {
     return std::string_view(text_).substr(row.Detail, row.End - row.Detail);
   }

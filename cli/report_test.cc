@@ -91,7 +91,10 @@ TEST(ReportTest, ControlCharactersInNamesAndPathsAreShownAsPicturesNotSentToTheT
       {"a\x1B[2Jb.mp3", "a\xE2\x90\x9B[2Jb.mp3"},
       {"abcdefgh\x07.mp3", "abcdefgh\xE2\x90\x87.mp3"},
       {"abcdefghijklmno\x7F", "abcdefghijklmno\xE2\x90\xA1"},
-      {"\x9D" "0;x\x07\xE4", "\xEF\xBF\xBD" "0;x\xE2\x90\x87\xC3\xA4"},
+      {"\x9D"
+       "0;x\x07\xE4",
+       "\xEF\xBF\xBD"
+       "0;x\xE2\x90\x87\xC3\xA4"},
       {"plain \xE4.mp3", "plain \xC3\xA4.mp3"},
   };
   for (const Row& row : rows) {
@@ -108,8 +111,10 @@ TEST(ReportTest, ControlCharactersInNamesAndPathsAreShownAsPicturesNotSentToTheT
                   std::string(std::string_view(row.Cp1252).size(), 'x') + padding)
         << row.Cp1252;
   }
-  EXPECT_EQ(ShownText("/music/a\x1B]0;x\x07/\xC2\x9B" "b\xFF"),
-            "/music/a\xE2\x90\x9B]0;x\xE2\x90\x87/\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(ShownText("/music/a\x1B]0;x\x07/\xC2\x9B"
+                      "b\xFF"),
+            "/music/a\xE2\x90\x9B]0;x\xE2\x90\x87/\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(ReportTest, OnlyTheShortestFormOfACharacterIsValidUtf8) {
@@ -117,12 +122,12 @@ TEST(ReportTest, OnlyTheShortestFormOfACharacterIsValidUtf8) {
     const char* Text;
     const char* Valid;
   } rows[] = {
-      {"\xC3\xA4", "\xC3\xA4"},                           // ä
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},            // "/" in two bytes
-      {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // in three
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xC3\xA4", "\xC3\xA4"},                                                  // ä
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // "/" in two bytes
+      {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // in three
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-      {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},             // a note
+      {"\xF0\x9F\x8E\xB5", "\xF0\x9F\x8E\xB5"},                                  // a note
   };
   for (const auto& row : rows) EXPECT_EQ(ValidUtf8(row.Text), row.Valid) << row.Text;
 }

@@ -125,8 +125,9 @@ class Undo {
     Write(kErr, "Journal: " + ShownText(path) + " (Lauf vom " + when + ")\n");
     const bool damaged = ReportDamage(reader_);
     if (reader_.CutOff())
-      Error("Das Journal endet mitten in einem Eintrag (der Lauf wurde abgebrochen); zurückgenommen wird, was es "
-            "vollständig festhält");
+      Error(
+          "Das Journal endet mitten in einem Eintrag (der Lauf wurde abgebrochen); zurückgenommen wird, was es "
+          "vollständig festhält");
     if (!dry_run_) {
       const platform::Status continued = marks_.Continue(path, reader_.NextRecord(), reader_.WholeLength());
       if (continued.Kind == platform::ErrorKind::InUse) {
@@ -283,7 +284,8 @@ class Undo {
     }
     // The old name is free, or only another spelling of the file itself (a
     // change of case on a file system that ignores case).
-    if (platform::NameExists(folder_, entry.OldName) && !platform::IsOtherSpelling(folder_, entry.OldName, entry.NewName)) {
+    if (platform::NameExists(folder_, entry.OldName) &&
+        !platform::IsOtherSpelling(folder_, entry.OldName, entry.NewName)) {
       const platform::FileStamp at_old = platform::StampOfFile(folder_, entry.OldName);
       if (!folder_.StableFileNumbers() || !at_old.Found || at_old.Identity != now.Identity) {
         Keep(line, "name-taken", "der alte Name ist inzwischen belegt");
@@ -320,7 +322,8 @@ class Undo {
       return;
     }
     line->Detail = "Kopie ohne Tags";
-    Done(line, entry, dry_run_ ? platform::Success() : platform::RemovePlainFile(folder_, entry.NewName, now), "delete");
+    Done(
+        line, entry, dry_run_ ? platform::Success() : platform::RemovePlainFile(folder_, entry.NewName, now), "delete");
   }
 
   const CliOptions& options_;

@@ -64,7 +64,11 @@ TEST_F(CliTest, ADamagedOrMissingRecordIsNamedAndEveryOtherFileStillComesBack) {
     bool Delete;  // the record goes, instead of one byte of it changing
     const char* Said;
   };
-  for (const Case& c : {Case{"changed", false, "ist besch\xC3\xA4" "digt"}, Case{"deleted", true, "fehlt"}}) {
+  for (const Case& c : {Case{"changed",
+                             false,
+                             "ist besch\xC3\xA4"
+                             "digt"},
+                        Case{"deleted", true, "fehlt"}}) {
     SCOPED_TRACE(c.What);
     const Result applied = RunCaught({"--apply"});
     ASSERT_EQ(applied.Status, 0) << applied.Err;
@@ -85,7 +89,10 @@ TEST_F(CliTest, ADamagedOrMissingRecordIsNamedAndEveryOtherFileStillComesBack) {
     const Result undone = RunCaught({"--undo", journal, "--apply"});
     EXPECT_EQ(undone.Status, 1) << undone.Err;
     EXPECT_NE(undone.Err.find(c.Said), std::string::npos) << undone.Err;
-    EXPECT_NE(undone.Out.find("9 zur\xC3\xBC" "ckgenommen"), std::string::npos) << undone.Out;
+    EXPECT_NE(undone.Out.find("9 zur\xC3\xBC"
+                              "ckgenommen"),
+              std::string::npos)
+        << undone.Out;
     // Only the file whose record is lost keeps its new name.
     Folder expected = before;
     expected.erase("abc - def 3.mp3");
@@ -127,7 +134,8 @@ TEST_F(CliTest, UndoKeepsACopyWhoseSourceIsGoneOrReplaced) {
 
   const Result undone = RunCaught({"--undo", "--apply"});
   EXPECT_EQ(undone.Status, 1);
-  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.mp3", audio}, {"GHI -- Jkl.mp3", audio}, {"ghi - jkl.mp3", "another file"}}))
+  EXPECT_EQ(ReadFolder(),
+            (Folder{{"ABC -- Def.mp3", audio}, {"GHI -- Jkl.mp3", audio}, {"ghi - jkl.mp3", "another file"}}))
       << undone.Out;
 }
 
@@ -150,7 +158,10 @@ TEST_F(CliTest, EachUndoStepsBackToTheNewestRunNotYetUndone) {
   const Result nothing = RunCaught({"--undo", "--apply"});
   EXPECT_EQ(nothing.Status, 0);
   EXPECT_NE(nothing.Err.find("Nichts mehr"), std::string::npos) << nothing.Err;
-  EXPECT_NE(RunCaught({"--journals"}).Out.find(", zur\xC3\xBC" "ckgenommen"), std::string::npos);
+  EXPECT_NE(RunCaught({"--journals"})
+                .Out.find(", zur\xC3\xBC"
+                          "ckgenommen"),
+            std::string::npos);
 }
 
 TEST_F(CliTest, ARunThatChangedNothingLeavesNoJournal) {
@@ -183,12 +194,18 @@ TEST_F(CliTest, JournalsThatOthersCouldHavePlantedAreNeverUsed) {
     bool NeedsRoot;
   };
   const Case cases[] = {
-      {"a journal others may write", [](const fs::path&, const std::string& j) { chmod(j.c_str(), 0666); },
-       [](const fs::path&, const std::string& j) { chmod(j.c_str(), 0600); }, false},
-      {"a journal of another user", [](const fs::path&, const std::string& j) { (void)!chown(j.c_str(), 65534, 65534); },
-       [](const fs::path&, const std::string& j) { (void)!chown(j.c_str(), getuid(), getgid()); }, true},
-      {"a state folder others may write", [](const fs::path& f, const std::string&) { chmod(f.c_str(), 0777); },
-       [](const fs::path& f, const std::string&) { chmod(f.c_str(), 0700); }, false},
+      {"a journal others may write",
+       [](const fs::path&, const std::string& j) { chmod(j.c_str(), 0666); },
+       [](const fs::path&, const std::string& j) { chmod(j.c_str(), 0600); },
+       false},
+      {"a journal of another user",
+       [](const fs::path&, const std::string& j) { (void)!chown(j.c_str(), 65534, 65534); },
+       [](const fs::path&, const std::string& j) { (void)!chown(j.c_str(), getuid(), getgid()); },
+       true},
+      {"a state folder others may write",
+       [](const fs::path& f, const std::string&) { chmod(f.c_str(), 0777); },
+       [](const fs::path& f, const std::string&) { chmod(f.c_str(), 0700); },
+       false},
       {"a state folder that is a link",
        [](const fs::path& f, const std::string&) {
          fs::rename(f, f.string() + ".real");

@@ -22,8 +22,8 @@ ChangeResult ExecuteChange(const platform::Folder& folder,
       break;
   }
   if (source == nullptr || !source->Opened) {
-    result.Failure = source != nullptr && !source->Failure.Ok() ? source->Failure
-                                                                : platform::Failure(platform::ErrorKind::NotFound);
+    result.Failure =
+        source != nullptr && !source->Failure.Ok() ? source->Failure : platform::Failure(platform::ErrorKind::NotFound);
     return result;
   }
   // Written as planned: a new file beside the source, or the source itself.

@@ -34,7 +34,8 @@ Text FailureText(const platform::Status& status) {
     case ErrorKind::NotOwn:
       return "geh\xF6rt nicht dem Benutzer oder ist f\xFCr andere beschreibbar";
     case ErrorKind::Damaged:
-      return "besch\xE4" "digt";
+      return "besch\xE4"
+             "digt";
     case ErrorKind::Other:
       break;
   }
@@ -67,7 +68,7 @@ Text RefusalText(const PlannedChange& change) {
       return "Datei nicht lesbar";
     case RefusalReason::FolderNotWritable:
       return change.Failure.Kind == platform::ErrorKind::ReadOnly ? "Ordner schreibgesch\xFCtzt"
-                                                                   : "keine Schreibrechte im Ordner";
+                                                                  : "keine Schreibrechte im Ordner";
     case RefusalReason::None:
       break;
   }

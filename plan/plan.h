@@ -188,14 +188,14 @@ class FolderPlan {
     // The first sixteen bytes as two numbers that order as the bytes do
     // (zeros past the end): most comparisons of the sort end there.
     std::uint64_t Head[2];
-    std::size_t Offset, Length;  // in listed_bytes_
+    std::size_t Offset, Length;              // in listed_bytes_
     std::size_t NativeOffset, NativeLength;  // in listed_natives_, where the name is not the system's
   };
-  std::vector<ListedName> listed_;  // the listed entries of the scan
-  std::string listed_bytes_;        // their names, end to end
-  std::string listed_natives_;      // the system's spellings that differ, end to end
+  std::vector<ListedName> listed_;    // the listed entries of the scan
+  std::string listed_bytes_;          // their names, end to end
+  std::string listed_natives_;        // the system's spellings that differ, end to end
   std::vector<std::string> natives_;  // by file list index: the system's spelling where it differs
-  std::vector<Text> spare_names_;   // the texts of earlier file lists
+  std::vector<Text> spare_names_;     // the texts of earlier file lists
   mutable Text key_;
 };
 

@@ -230,7 +230,7 @@ TEST(FolderPlanTest, AnUnreadableFileIsRefusedForACopy) {
   WriteFile("a b.mp3", "x");
   platform::SetFileFaultHook([](const char* call) {
     return std::string(call) == "openat" || std::string(call) == "CreateFileW" ? platform::FileFault::AccessDenied
-                                                                             : platform::FileFault::None;
+                                                                               : platform::FileFault::None;
   });
   const std::vector<PlannedChange> changes = PlanAll(Options("", 0, 1));
   platform::SetFileFaultHook(nullptr);

@@ -12,10 +12,10 @@
 namespace platform {
 
 struct InputFile {
-  std::intptr_t Handle = -1;      // the platform's descriptor or handle
-  std::int64_t Size = 0;          // bytes, taken when opened
-  std::string Name;               // as opened
-  const Folder* In = nullptr;     // the folder it was opened in; outlives the file
+  std::intptr_t Handle = -1;   // the platform's descriptor or handle
+  std::int64_t Size = 0;       // bytes, taken when opened
+  std::string Name;            // as opened
+  const Folder* In = nullptr;  // the folder it was opened in; outlives the file
 };
 
 // Opens an existing plain file of the folder for reading (never creates

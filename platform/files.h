@@ -26,9 +26,9 @@ Status ScanMp3Names(const Folder& folder, const std::function<void(const std::st
 // texts handed to visit last only for the call. Unreadable when the folder
 // cannot be listed.
 enum class EntryKind {
-  Listed,     // a file that ScanMp3Names lists
-  Folder,     // a folder that is no link and not hidden
-  Leftover,   // a temporary file of this program's (see file_io.h)
+  Listed,    // a file that ScanMp3Names lists
+  Folder,    // a folder that is no link and not hidden
+  Leftover,  // a temporary file of this program's (see file_io.h)
   Other,
 };
 Status ScanFolderEntries(

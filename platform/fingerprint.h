@@ -20,8 +20,8 @@ class Fingerprinter {
  private:
   void Block(const unsigned char* block);
   // Four lanes of 8 bytes each take a 32-byte block side by side.
-  std::uint64_t lanes_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
-                             0x082EFA98EC4E6C89ull};
+  std::uint64_t lanes_[4] = {
+      0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull, 0x082EFA98EC4E6C89ull};
   unsigned char pending_[32] = {};
   std::size_t pending_count_ = 0;
   std::uint64_t total_ = 0;

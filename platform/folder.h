@@ -20,7 +20,7 @@ struct FileStamp {
   bool Found = false;
   std::string Identity;  // volume and file number
   std::int64_t Size = 0;
-  std::int64_t Modified = 0;     // the system's finest unit
+  std::int64_t Modified = 0;      // the system's finest unit
   std::uint64_t Fingerprint = 0;  // 0: not taken
 };
 

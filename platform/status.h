@@ -26,8 +26,8 @@ enum class ErrorKind {
 
 struct Status {
   ErrorKind Kind = ErrorKind::None;
-  long Code = 0;           // errno, or GetLastError() on Windows; 0 for Changed
-  const char* Call = "";   // the system call that failed, for the log of a test or a bug report
+  long Code = 0;          // errno, or GetLastError() on Windows; 0 for Changed
+  const char* Call = "";  // the system call that failed, for the log of a test or a bug report
   bool Ok() const { return Kind == ErrorKind::None; }
 };
 

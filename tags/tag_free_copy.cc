@@ -45,8 +45,7 @@ CopyOutcome WriteTagFreeCopy(const TaggedSource& source, const Text& NewName, Co
   // A journalled copy is written only as it was announced: a copy recorded
   // as new must never overwrite its source, which undo would then delete.
   platform::OutputName expected = state;
-  if (details != nullptr)
-    expected = details->InPlace ? platform::OutputName::SameFile : platform::OutputName::Free;
+  if (details != nullptr) expected = details->InPlace ? platform::OutputName::SameFile : platform::OutputName::Free;
   const platform::Status written = platform::WriteFileRange(
       source.File, kept.Start, kept.End, NewName, expected, details != nullptr ? &details->Fingerprint : nullptr);
   if (details != nullptr) details->Failure = written;

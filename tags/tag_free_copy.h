@@ -35,7 +35,9 @@ enum class CopyOutcome {
 // Opens OldName (a bare name of the folder, which must stay open while the
 // source is) and decides what its copy keeps; with cuts, also lists the
 // blocks the copy loses.
-TaggedSource OpenTaggedSource(const platform::Folder& folder, const Text& OldName, std::vector<CutBlock>* cuts = nullptr);
+TaggedSource OpenTaggedSource(const platform::Folder& folder,
+                              const Text& OldName,
+                              std::vector<CutBlock>* cuts = nullptr);
 
 // What a caller that journals its copies asks for and learns: the copy is
 // written only when the new name is what was announced (free, or the

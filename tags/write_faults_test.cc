@@ -52,10 +52,12 @@ TEST(WriteFaultsTest, FullDiskLeavesNoTraceAndTheNextFileIsCopied) {
   const std::string small = Id3v2(3, 0, 100) + Frames(kMpeg1, 20);
   WriteFile("big.mp3", big);
   WriteFile("small.mp3", small);
-  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "big.mp3", "big copy.mp3").Outcome, CopyOutcome::WriteFailed);
+  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "big.mp3", "big copy.mp3").Outcome,
+            CopyOutcome::WriteFailed);
   // The rewrite in place needs the room too.
   EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "big.mp3", "big.mp3").Outcome, CopyOutcome::WriteFailed);
-  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "small.mp3", "small copy.mp3").Outcome, CopyOutcome::Written);
+  EXPECT_EQ(CopyWithoutTags(testing_support::HereFolder(), "small.mp3", "small copy.mp3").Outcome,
+            CopyOutcome::Written);
   EXPECT_EQ(ListNames(), (std::vector<std::string>{"big.mp3", "small copy.mp3", "small.mp3"}));
   EXPECT_EQ(ReadFile("big.mp3"), big);
   EXPECT_EQ(ReadFile("small.mp3"), small);

@@ -122,8 +122,8 @@ Status OpenOwnFile(const std::string& path, InputFile* file) {
 }
 
 Status OpenOwnFileIn(const Folder& folder, const std::string& native_name, InputFile* file) {
-  const int fd = openat(static_cast<int>(folder.Handle()), native_name.c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd =
+      openat(static_cast<int>(folder.Handle()), native_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return OpenFailure("openat");
   return OwnFile(fd, file, native_name);
 }
@@ -133,7 +133,8 @@ AppendFile::~AppendFile() { Close(); }
 Status AppendFile::Create(const Folder& folder, const std::string& native_name) {
   Close();
   const int dir = static_cast<int>(folder.Handle());
-  const int fd = openat(dir, native_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd =
+      openat(dir, native_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return LastSystemFailure("openat");
   handle_ = fd;
   // The new entry reaches the disk with the folder's own data: syncing the

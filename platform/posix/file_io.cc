@@ -376,8 +376,8 @@ bool FillOutput(const Output& out,
   // Replacing the file itself must survive a crash: its content reaches the
   // disk before the name moves. A new copy leaves its source in place, so it
   // is left to the system's write-back like any other copy.
-  const bool copied =
-      fingerprint != nullptr ? ReadWriteRange(source, out.Fd, start, end, fingerprint) : CopyRange(source, out.Fd, start, end);
+  const bool copied = fingerprint != nullptr ? ReadWriteRange(source, out.Fd, start, end, fingerprint)
+                                             : CopyRange(source, out.Fd, start, end);
   return copied && (!replacing || sys.fsync(out.Fd) == 0);
 }
 
@@ -494,10 +494,8 @@ bool IsDigits(const std::string& text) {
 Status OpenInputFile(const Folder& folder, const std::string& name, InputFile* file) {
   if (!IsPlainEntryName(name)) return Failure(ErrorKind::NotFound, "openat", EINVAL);
   // Not blocking: a pipe that took the name since the scan must not hang the run.
-  const int fd = SystemCalls().openat(static_cast<int>(folder.Handle()),
-                                      NativeName(name).c_str(),
-                                      O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
-                                      0);
+  const int fd = SystemCalls().openat(
+      static_cast<int>(folder.Handle()), NativeName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
   if (fd < 0) return LastSystemFailure("openat");
   struct stat st;
   if (SystemCalls().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -31,7 +31,8 @@ bool CopyRange(const std::string& from, std::int64_t start, const std::string& t
   const Folder here = testing_support::HereFolder();
   InputFile source;
   if (!OpenInputFile(here, from, &source).Ok()) return false;
-  const OutputName expected = CheckOutputName(source, to) == OutputName::SameFile ? OutputName::SameFile : OutputName::Free;
+  const OutputName expected =
+      CheckOutputName(source, to) == OutputName::SameFile ? OutputName::SameFile : OutputName::Free;
   const bool written = WriteFileRange(source, start, source.Size, to, expected).Ok();
   CloseInputFile(&source);
   return written;

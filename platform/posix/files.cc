@@ -108,8 +108,9 @@ Status ScanFolderEntries(
     if (type == DT_REG && name[0] != '.' && EndsWithMp3(name)) {
       // A "?" the conversion put in place of a character outside
       // Windows-1252 (or of bytes that are no UTF-8) loses the name.
-      const bool lossy = converted.find('?') != std::string::npos &&
-                         std::count(converted.begin(), converted.end(), '?') > std::count(name.begin(), name.end(), '?');
+      const bool lossy =
+          converted.find('?') != std::string::npos &&
+          std::count(converted.begin(), converted.end(), '?') > std::count(name.begin(), name.end(), '?');
       visit(converted, EntryKind::Listed, lossy ? std::string(name) : no_native);
     } else if (type == DT_DIR && name[0] != '.') {
       visit(converted, EntryKind::Folder, std::string(name));

@@ -67,8 +67,7 @@ TEST(PosixFilesTest, RenameMovesOnlyPlainFiles) {
   ASSERT_EQ(mkdir("folder.mp3", 0755), 0);
   ASSERT_EQ(mkfifo("pipe.mp3", 0600), 0);
   ASSERT_EQ(symlink("target.bin", "link.mp3"), 0);
-  for (const char* name : {"folder.mp3", "pipe.mp3", "link.mp3"})
-    EXPECT_FALSE(Renamed(name, "new.mp3")) << name;
+  for (const char* name : {"folder.mp3", "pipe.mp3", "link.mp3"}) EXPECT_FALSE(Renamed(name, "new.mp3")) << name;
   EXPECT_EQ(testing_support::ListNames(),
             (std::vector<std::string>{"folder.mp3", "link.mp3", "pipe.mp3", "target.bin"}));
 }

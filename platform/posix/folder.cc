@@ -49,7 +49,8 @@ std::string PathOfDescriptor(int fd) {
   for (;;) {
     const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
     if (length < 0) return {};
-    if (static_cast<std::size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(length));
+    if (static_cast<std::size_t>(length) < buffer.size())
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
     buffer.resize(buffer.size() * 2);
   }
 }
@@ -191,8 +192,8 @@ Status Folder::CheckStillAtPath() const {
   if (fstat(static_cast<int>(handle_), &own) != 0) return LastSystemFailure("fstat");
   if (lstat(path_.c_str(), &now) != 0) {
     const int error = errno;
-    return Failure(error == ENOENT || error == ENOTDIR ? ErrorKind::Changed : SystemFailure("lstat", error).Kind,
-                   "lstat", error);
+    return Failure(
+        error == ENOENT || error == ENOTDIR ? ErrorKind::Changed : SystemFailure("lstat", error).Kind, "lstat", error);
   }
   if (!S_ISDIR(now.st_mode) || now.st_dev != own.st_dev || now.st_ino != own.st_ino)
     return Failure(ErrorKind::Changed, "lstat");

@@ -22,10 +22,9 @@ bool SpellingsOfOneEntry(int dir, const char* a, const char* b);
 // it leaves behind stays in the user's folder.
 bool RemoveName(int dir, const char* name);
 
-// Moves the entry from to the name to (UTF-8 names of the folder dir). Never replaces another file: true only when to names the
-// moved entry afterwards. When to already names the very file from is
-// (a case-insensitive file system asked for a change of case, or two hard
-// links), the entry is renamed in place.
+// Moves the entry from to the name to (UTF-8 names of the folder dir). Never replaces another file: true only when to
+// names the moved entry afterwards. When to already names the very file from is (a case-insensitive file system asked
+// for a change of case, or two hard links), the entry is renamed in place.
 bool MoveNoReplace(int dir, const char* from, const char* to);
 
 }  // namespace platform::posix

@@ -97,26 +97,9 @@ int Renameat(int from_dir, const char* from, int to_dir, const char* to) {
 }
 int Unlinkat(int dir, const char* path, int flags) { return Faulted("unlinkat") ? -1 : ::unlinkat(dir, path, flags); }
 
-constexpr posix::Calls kReal = {Openat,
-                                Close,
-                                Pread,
-                                Write,
-                                CopyFileRange,
-                                Mmap,
-                                Fsync,
-                                Fstat,
-                                Fstatat,
-                                Fchmod,
-                                Fchown,
-                                Flistxattr,
-                                Fgetxattr,
-                                Fsetxattr,
-                                Linkat,
-                                Renameat2,
-                                Renameat,
-                                Unlinkat,
-                                Fdatasync,
-                                Getdents64};
+constexpr posix::Calls kReal = {Openat, Close,     Pread,    Write,    CopyFileRange, Mmap,      Fsync,
+                                Fstat,  Fstatat,   Fchmod,   Fchown,   Flistxattr,    Fgetxattr, Fsetxattr,
+                                Linkat, Renameat2, Renameat, Unlinkat, Fdatasync,     Getdents64};
 
 }  // namespace
 
