@@ -375,8 +375,8 @@ int RunJournalList() {
       if (summary.Changes < 0) {
         line += "Lauf abgebrochen";
       } else {
-        line += std::to_string(summary.Folders) + (summary.Folders == 1 ? " Ordner, " : " Ordner, ") +
-                std::to_string(summary.Changes) + (summary.Changes == 1 ? " Änderung" : " Änderungen");
+        line += std::to_string(summary.Folders) + " Ordner, " + std::to_string(summary.Changes) +
+                (summary.Changes == 1 ? " Änderung" : " Änderungen");
       }
       line += summary.Undone ? ", zurückgenommen" : ", nicht zurückgenommen";
     }

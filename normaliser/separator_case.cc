@@ -480,15 +480,15 @@ void CaseWords(char* name, std::size_t length, std::size_t title_end, bool word_
 // anywhere, " - " following right on " - " (" - - "), an article that
 // touches a separator, a literal "\xE4" with the umlaut rows on, a prefix
 // shorter than three bytes.
-bool ApplySeparatorAndCaseRulesShort(RoomyText& work, const CategorySetting& category, RoomyText& result) {
+bool ApplySeparatorAndCaseRulesShort(RoomyText& WorkName, const CategorySetting& category, RoomyText& NewName) {
   const std::string_view CategoryPrefix = category.CategoryPrefix;
   const bool umlauts = category.Umlauts;
   if constexpr (!swar::kUsable) return false;
   if (!kCaseMaps.WordsCasedAtOnce) return false;
-  const std::size_t n = work.size();
+  const std::size_t n = WorkName.size();
   if (n > kShortNameMax || CategoryPrefix.size() > kShortPrefixMax) return false;
 
-  char* in = work.data();
+  char* in = WorkName.data();
 
   using namespace byte_classes;
   const auto [hyphen, blank, letter] = ClassifyInRoom<3>(in, n, [](Chunk x) {
@@ -533,8 +533,8 @@ bool ApplySeparatorAndCaseRulesShort(RoomyText& work, const CategorySetting& cat
   const PositionSet pairs = pair.From(start);
   const PositionSet changes = separators | pairs;
 
-  result.resize(CategoryPrefix.size() + 4 * (n - start));  // the most it can take
-  char* out = result.data();
+  NewName.resize(CategoryPrefix.size() + 4 * (n - start));  // the most it can take
+  char* out = NewName.data();
   // Whole words of the padded prefix: the same count for every name of a pass.
   for (std::size_t k = 0; k < CategoryPrefix.size(); k += 8) Store8(out + k, swar::Load8(category.Padded.data() + k));
   std::size_t length = CategoryPrefix.size();
@@ -579,7 +579,7 @@ bool ApplySeparatorAndCaseRulesShort(RoomyText& work, const CategorySetting& cat
   CaseWords(out, length, separator == std::string_view::npos ? 0 : separator + 1, category.WordStarts);
   const std::size_t title_start = separator == std::string_view::npos ? 3 : separator + kSeparator.size();
   if (title_start < length) out[title_start] = Upper(out[title_start]);
-  result.resize(length);
+  NewName.resize(length);
   return true;
 }
 

@@ -159,7 +159,7 @@ class FolderPlan {
   // Why the program or the folder's file system refuses a name, if it does.
   RefusalReason NameProblem(const Text& name) const;
   void PlanRename(PlannedChange* change);
-  void PlanCopy(PlannedChange* change, TaggedSource* source);
+  void PlanCopy(PlannedChange* change_out, TaggedSource* out);
   // Sorts the listed names of the scan into the file list.
   void MakeFileList();
 

@@ -53,10 +53,10 @@ char32_t Cp1252ToCodePoint(unsigned char byte) {
   return byte;
 }
 
-int CodePointToCp1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+int CodePointToCp1252(char32_t code_point) {
+  if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) return static_cast<int>(code_point);
   for (size_t i = 0; i < kHighControls.size(); ++i)
-    if (kHighControls[i] == cp) return static_cast<int>(0x80 + i);
+    if (kHighControls[i] == code_point) return static_cast<int>(0x80 + i);
   return -1;
 }
 

@@ -38,11 +38,14 @@ TEST(PosixFilesTest, ScanListsPlainVisibleMp3FilesCaseInsensitively) {
 
 TEST(PosixFilesTest, ScanConvertsUtf8NamesAndMarksForeignOnes) {
   testing_support::ScopedWorkDir dir;
-  std::ofstream("\xC3\x84rger.mp3");  // Ärger in UTF-8
-  std::ofstream(
-      "\xC4\x82"
-      "b.mp3");                  // Ă: not in Windows-1252
-  std::ofstream("bad\xFF.mp3");  // not UTF-8 at all
+  // Each file is created by opening it.
+  { std::ofstream created("\xC3\x84rger.mp3"); }  // Ärger in UTF-8
+  {
+    std::ofstream created(
+        "\xC4\x82"
+        "b.mp3");
+  }                                          // Ă: not in Windows-1252
+  { std::ofstream created("bad\xFF.mp3"); }  // not UTF-8 at all
   EXPECT_EQ(Scan(), (std::vector<std::string>{"?b.mp3", "bad?.mp3", "\xC4rger.mp3"}));
 }
 

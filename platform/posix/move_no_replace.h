@@ -16,7 +16,7 @@ bool SameFile(const struct stat& a, const struct stat& b);
 // a is the only entry that b could stand for. FUSE file systems (exFAT,
 // FAT) number a file anew for each spelling of its name, so there device
 // and inode cannot tell.
-bool SpellingsOfOneEntry(int dir, const char* a, const char* b);
+bool SpellingsOfOneEntry(int folder, const char* a, const char* b);
 
 // Removes a name; a removal that fails is tried once more, since whatever
 // it leaves behind stays in the user's folder.
