@@ -17,7 +17,7 @@
 #include "plan/rename_options.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless_window.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace mp3tidy {

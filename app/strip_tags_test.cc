@@ -7,7 +7,7 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "platform/headless/headless_window.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "tags/tag_rules.h"
 #include "testing/temp_dir.h"
 

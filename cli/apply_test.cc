@@ -15,10 +15,10 @@
 #include <unistd.h>
 #endif
 
-#include "cli/cli_test_support.h"
+#include "testing/cli_test_support.h"
 #include "platform/file_faults.h"
 #include "platform/file_io.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "tags/tag_free_copy.h"
 #include "testing/temp_dir.h"
 

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/cli_test_support.h"
+#include "testing/cli_test_support.h"
 #include "cli/journal.h"
 #include "platform/file_faults.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace {

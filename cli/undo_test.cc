@@ -13,9 +13,9 @@
 #include <unistd.h>
 #endif
 
-#include "cli/cli_test_support.h"
+#include "testing/cli_test_support.h"
 #include "cli/journal.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace {

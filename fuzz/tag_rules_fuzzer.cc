@@ -13,6 +13,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "tags/tag_rules.h"
+#include "tags/tag_rules_in_memory.h"
 
 using namespace mp3tidy;
 

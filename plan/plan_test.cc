@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_faults.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace {

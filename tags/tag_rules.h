@@ -73,12 +73,4 @@ bool FindKeptRange(std::int64_t size,
                    std::int64_t chunk = kLeadingScanChunk,
                    std::vector<CutBlock>* cuts = nullptr);
 
-// The same rules on content held in memory, written as plainly as possible;
-// the tests compare the streaming scan against it.
-struct CutContent {
-  std::string Content;
-  bool TagFound = false;
-};
-CutContent CutTagsInMemory(std::string_view content);
-
 }  // namespace mp3tidy

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tags/tag_rules.h"
+#include "tags/tag_rules_in_memory.h"
 #include "text/text.h"
 
 namespace mp3tidy {

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "tags/tag_fixtures.h"
+#include "tags/tag_rules_in_memory.h"
+#include "testing/tag_fixtures.h"
 
 namespace mp3tidy {
 

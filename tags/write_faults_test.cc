@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/file_io.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "tags/tag_free_copy.h"
 #include "testing/temp_dir.h"
 

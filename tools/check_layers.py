@@ -18,8 +18,8 @@ The layers, lowest first (docs/architecture.md explains them):
     platform/    one set of interface headers; each implementation folder
                  uses only those and its own files, never the core
 
-Tests (*_test.cc, and their *_test_support.h) may also use the shared fixtures in testing/, the headless
-window and the tag fixtures. A core folder includes no system header of one
+Tests (*_test.cc) may also use the shared fixtures in testing/, the headless
+window and the fault hook. A core folder includes no system header of one
 platform (that is what platform/ is for), tests excepted.
 """
 import os
@@ -46,10 +46,7 @@ ALLOWED = {
     "platform/fltk": PLATFORM_INTERFACES + ["resources/"],
     "platform/headless": PLATFORM_INTERFACES,
 }
-TEST_EXTRAS = ["testing/", "platform/headless/", "tags/tag_fixtures.h", "tags/mpeg_bytes.h",
-               "platform/file_faults.h"]
-# The command-line program's tests compare it with the window program.
-FOLDER_TEST_EXTRAS = {"cli": ["app/"]}
+TEST_EXTRAS = ["testing/", "platform/headless/", "platform/file_faults.h"]
 CORE = {"text", "normaliser", "tags", "plan", "app", "cli"}
 # System headers that belong to one platform.
 PLATFORM_SYSTEM = re.compile(r"^(windows\.h|unistd\.h|fcntl\.h|dirent\.h|sys/|FL/|X11/|shlobj\.h|io\.h)")
@@ -84,10 +81,10 @@ def check(root):
                 folder = folder_of(path)
                 if folder not in ALLOWED:
                     continue
-                is_test = name.endswith(("_test.cc", "_test.h", "_test_support.h"))
+                is_test = name.endswith(("_test.cc", "_test.h"))
                 allowed = [folder + "/"] + ALLOWED[folder]
                 if is_test:
-                    allowed += TEST_EXTRAS + FOLDER_TEST_EXTRAS.get(folder, [])
+                    allowed += TEST_EXTRAS
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
                     text = source.read()
                 for match in INCLUDE.finditer(text):

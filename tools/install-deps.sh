@@ -13,7 +13,7 @@ test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
                sox lame mpg123 python3 python3-mutagen
                exfatprogs exfat-fuse ntfs-3g)
 # The tag corpus (tags/make_corpus.py) and the comparison with other tools
-# (tags/compare_tools.sh): more encoders and taggers.
+# (bench/compare_tools.sh): more encoders and taggers.
 test_packages+=(libsox-fmt-mp3 ffmpeg id3v2 eyed3 kid3-cli time)
 # The Windows program: cross compiler and Wine to run its tests.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)

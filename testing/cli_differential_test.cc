@@ -15,12 +15,12 @@
 
 #include "app/control_ids.h"
 #include "app/driver.h"
-#include "cli/cli_test_support.h"
+#include "testing/cli_test_support.h"
 #include "normaliser/normaliser.h"
 #include "plan/plan.h"
 #include "platform/encoding.h"
 #include "platform/headless/headless_window.h"
-#include "tags/tag_fixtures.h"
+#include "testing/tag_fixtures.h"
 #include "testing/seeded_random.h"
 #include "testing/temp_dir.h"
 

@@ -2,7 +2,7 @@
 # Benchmark of the tag stripper, printed side by side with the physical floor:
 #   - time to strip N tagged files of SIZE_MB each, against `cp` of the same files
 #   - peak memory (max RSS) of one strip of a 1 GiB file, against `cp` of it
-# Usage: tags/strip_perftest.sh [STRIP_TAGS_TOOL] [N] [SIZE_MB] [SCRATCH_DIR]
+# Usage: bench/strip_perftest.sh [STRIP_TAGS_TOOL] [N] [SIZE_MB] [SCRATCH_DIR]
 # Needs about 2 × N × SIZE_MB + 2 GiB of free space in SCRATCH_DIR; everything
 # it writes there is deleted at the end.
 set -euo pipefail

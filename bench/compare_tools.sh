@@ -5,7 +5,7 @@
 # byte for byte the untagged encoder output, files with tag blocks left,
 # failures (the tool exited with an error or wrote nothing), and the wall
 # time of all its runs (one run per file, as a shell loop would do it).
-# Usage: tags/compare_tools.sh [STRIP_TAGS_TOOL]
+# Usage: bench/compare_tools.sh [STRIP_TAGS_TOOL]
 # Needs the packages of tools/install-deps.sh test (ffmpeg, id3v2, eyed3,
 # kid3-cli, python3-mutagen for mid3v2, lame, sox, mpg123).
 set -euo pipefail
