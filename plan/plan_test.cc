@@ -53,6 +53,14 @@ RenameOptions Options(const char* delete_count = "", int type_mp = 0, int delete
   return options;
 }
 
+TEST(ScanFileListTest, KeepsTheFirstNamesInByteOrderUpToTheCapacity) {
+  testing_support::ScopedWorkDir dir;
+  for (const char* name : {"d.mp3", "b.MP3", "a.mp3", "c.Mp3", "e.txt", ".hidden.mp3"}) WriteFile(name, "");
+  EXPECT_EQ(ScanFileList(testing_support::HereFolder()), (std::vector<Text>{"a.mp3", "b.MP3", "c.Mp3", "d.mp3"}));
+  EXPECT_EQ(ScanFileList(testing_support::HereFolder(), 2), (std::vector<Text>{"a.mp3", "b.MP3"}));
+  EXPECT_TRUE(ScanFileList(testing_support::HereFolder(), 0).empty());
+}
+
 TEST(FolderPlanTest, RenamesFollowTheFolderAsEarlierFilesOfTheRunLeaveIt) {
   struct Case {
     const char* Name;
