@@ -15,11 +15,11 @@
 #include <unistd.h>
 #endif
 
-#include "testing/cli_test_support.h"
 #include "platform/file_faults.h"
 #include "platform/file_io.h"
-#include "testing/tag_fixtures.h"
 #include "tags/tag_free_copy.h"
+#include "testing/cli_test_support.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 #ifndef _WIN32

@@ -15,7 +15,6 @@ bool ToCp1252(const std::string& utf8, Text* text) {
   return platform::Cp1252ToUtf8(*text) == utf8;
 }
 
-// The code of a category box: "EN", "en" or "EN  ".
 // "CO, DD, ...": the codes as they are typed.
 std::string KnownCategoryCodes() {
   std::string list;
@@ -26,6 +25,7 @@ std::string KnownCategoryCodes() {
   return list;
 }
 
+// The code of a category box from what was typed: "EN", "en" or "EN  ".
 bool CategoryCodeOf(const std::string& given, Text* code) {
   std::string letters = given;
   while (!letters.empty() && letters.back() == ' ') letters.pop_back();

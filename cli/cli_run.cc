@@ -41,12 +41,12 @@ constexpr std::size_t kBatch = 1024;
 // A change that was not made: refused by the system, or not made for want
 // of a journal record on the disk.
 void MarkFailed(ReportLine* line, const platform::Status& failure) {
-  line->Action = "failed";
+  line->Action = ReportAction::Failed;
   line->Reason = "failed";
   line->Detail = Reason(failure) + "; die Datei bleibt, wie sie war";
 }
 void MarkNoJournal(ReportLine* line) {
-  line->Action = "failed";
+  line->Action = ReportAction::Failed;
   line->Reason = "no-journal";
   line->Detail = "kein Journal";
 }
@@ -634,12 +634,27 @@ class PlanRun {
     return CopyResult::Failed;
   }
 
-  void Count(std::string_view action) {
-    if (action == "rename") ++counts_.Renamed;
-    if (action == "copy") ++counts_.Copied;
-    if (action == "refused") ++counts_.Refused;
-    if (action == "failed") ++counts_.Failed;
-    if (action == "unchanged") ++counts_.Unchanged;
+  void Count(ReportAction action) {
+    switch (action) {
+      case ReportAction::Rename:
+        ++counts_.Renamed;
+        break;
+      case ReportAction::Copy:
+        ++counts_.Copied;
+        break;
+      case ReportAction::Refused:
+        ++counts_.Refused;
+        break;
+      case ReportAction::Failed:
+        ++counts_.Failed;
+        break;
+      case ReportAction::Unchanged:
+        ++counts_.Unchanged;
+        break;
+      case ReportAction::Delete:
+      case ReportAction::Kept:
+        break;
+    }
   }
 
   const CliOptions& options_;

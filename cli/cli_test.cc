@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "testing/cli_test_support.h"
 #include "cli/journal.h"
 #include "platform/file_faults.h"
+#include "testing/cli_test_support.h"
 #include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 

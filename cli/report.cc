@@ -261,14 +261,14 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
   line->ShowCuts = false;
   switch (change.Action) {
     case PlanAction::Unchanged:
-      line->Action = "unchanged";
+      line->Action = ReportAction::Unchanged;
       return;
     case PlanAction::Rename:
-      line->Action = "rename";
+      line->Action = ReportAction::Rename;
       return;
     case PlanAction::Copy:
     case PlanAction::CopyUnchanged:
-      line->Action = "copy";
+      line->Action = ReportAction::Copy;
       line->ShowCuts = true;
       if (change.Cuts.empty()) {
         line->Detail = "ganze Datei, nichts abzuschneiden";
@@ -284,7 +284,7 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
       }
       return;
     case PlanAction::Refused:
-      line->Action = "refused";
+      line->Action = ReportAction::Refused;
       break;
   }
   switch (change.Reason) {
@@ -313,14 +313,43 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
   AppendUtf8(&line->Detail, RefusalText(change));
 }
 
-const char* ActionWord(std::string_view action, bool dry_run) {
-  if (action == "unchanged") return "unverändert";
-  if (action == "rename") return dry_run ? "umbenennen" : "umbenannt";
-  if (action == "copy") return dry_run ? "kopieren" : "kopiert";
-  if (action == "refused") return "abgelehnt";
-  if (action == "failed") return "fehlgeschlagen";
-  if (action == "delete") return dry_run ? "löschen" : "gelöscht";
-  if (action == "kept") return "bleibt";
+const char* ActionName(ReportAction action) {
+  switch (action) {
+    case ReportAction::Unchanged:
+      return "unchanged";
+    case ReportAction::Rename:
+      return "rename";
+    case ReportAction::Copy:
+      return "copy";
+    case ReportAction::Refused:
+      return "refused";
+    case ReportAction::Failed:
+      return "failed";
+    case ReportAction::Delete:
+      return "delete";
+    case ReportAction::Kept:
+      return "kept";
+  }
+  return "?";
+}
+
+const char* ActionWord(ReportAction action, bool dry_run) {
+  switch (action) {
+    case ReportAction::Unchanged:
+      return "unverändert";
+    case ReportAction::Rename:
+      return dry_run ? "umbenennen" : "umbenannt";
+    case ReportAction::Copy:
+      return dry_run ? "kopieren" : "kopiert";
+    case ReportAction::Refused:
+      return "abgelehnt";
+    case ReportAction::Failed:
+      return "fehlgeschlagen";
+    case ReportAction::Delete:
+      return dry_run ? "löschen" : "gelöscht";
+    case ReportAction::Kept:
+      return "bleibt";
+  }
   return "?";
 }
 
@@ -362,7 +391,7 @@ void AppendJsonLine(std::string* out,
   *out += ",\"new\":";
   AppendJsonName(out, new_name);
   *out += ",\"action\":\"";
-  *out += line.Action;
+  *out += ActionName(line.Action);
   *out += "\",\"reason\":\"";
   *out += line.Reason;
   *out += '"';
@@ -408,7 +437,7 @@ void TextTable::Add(const char* word, std::string_view old_name, std::string_vie
   row.End = text_.size();
   // Every Windows-1252 byte is one character on the terminal.
   row.OldWidth = old_name.size();
-  row.ShowNew = std::strcmp(line.Action, "unchanged") != 0 || !line.Detail.empty();
+  row.ShowNew = line.Action != ReportAction::Unchanged || !line.Detail.empty();
 }
 
 void TextTable::AppendTo(std::string* out) const {

@@ -13,19 +13,33 @@
 
 namespace mp3tidy {
 
+// What happens, or happened, to a file: its line's action.
+enum class ReportAction {
+  Unchanged,  // nothing to do (or, for undo, nothing left to do)
+  Rename,
+  Copy,
+  Refused,  // left as it is, for the reason given
+  Failed,   // the system refused the change
+  Delete,   // undo: a copy removed
+  Kept,     // undo: a change left as it is, for the reason given
+};
+
+// The action's name in JSON ("unchanged", "rename", ...).
+const char* ActionName(ReportAction action);
+
 // What a line says besides the names.
 struct ReportLine {
-  const char* Action = "unchanged";  // unchanged, rename, copy, refused, failed (undo: delete, kept)
-  const char* Reason = "";           // a short key, "" when none
-  std::string Detail;                // German, UTF-8: why, or what a copy cuts; "" when none
-  bool ShowCuts = false;             // a copy: the blocks cut are listed
+  ReportAction Action = ReportAction::Unchanged;
+  const char* Reason = "";  // a short key, "" when none
+  std::string Detail;       // German, UTF-8: why, or what a copy cuts; "" when none
+  bool ShowCuts = false;    // a copy: the blocks cut are listed
 };
 
 // The action, reason and German detail of a planned change.
 void DescribeChange(const PlannedChange& change, ReportLine* line);
 
 // The words a person reads in the first column.
-const char* ActionWord(std::string_view action, bool dry_run);
+const char* ActionWord(ReportAction action, bool dry_run);
 
 // A JSON string of a text in the system's spelling (invalid UTF-8 bytes
 // become U+FFFD), for the folder, which every line of a folder repeats.

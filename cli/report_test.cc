@@ -67,11 +67,11 @@ TEST(ReportTest, JsonNamesEscapeQuotesBackslashesAndControlsAndConvertTheRest) {
 TEST(ReportTest, TableAlignsOnTheCharactersNotTheBytesOfItsNames) {
   TextTable table;
   ReportLine rename;
-  rename.Action = "rename";
+  rename.Action = ReportAction::Rename;
   ReportLine same;
-  table.Add(ActionWord("rename", true), "\xC4rger.mp3", "\xC4rger.MP", rename);
-  table.Add(ActionWord("unchanged", true), "ab.mp3", "ab.mp3", same);
-  table.Add(ActionWord("rename", true), "x.mp3", "X.MP", rename);
+  table.Add(ActionWord(ReportAction::Rename, true), "\xC4rger.mp3", "\xC4rger.MP", rename);
+  table.Add(ActionWord(ReportAction::Unchanged, true), "ab.mp3", "ab.mp3", same);
+  table.Add(ActionWord(ReportAction::Rename, true), "x.mp3", "X.MP", rename);
   std::string out;
   table.AppendTo(&out);
   EXPECT_EQ(out,
@@ -100,9 +100,10 @@ TEST(ReportTest, ControlCharactersInNamesAndPathsAreShownAsPicturesNotSentToTheT
   for (const Row& row : rows) {
     TextTable table;
     ReportLine rename;
-    rename.Action = "rename";
-    table.Add(ActionWord("rename", true), row.Cp1252, "n", rename);
-    table.Add(ActionWord("rename", true), std::string(std::string_view(row.Cp1252).size(), 'x'), "n", rename);
+    rename.Action = ReportAction::Rename;
+    table.Add(ActionWord(ReportAction::Rename, true), row.Cp1252, "n", rename);
+    table.Add(
+        ActionWord(ReportAction::Rename, true), std::string(std::string_view(row.Cp1252).size(), 'x'), "n", rename);
     std::string out;
     table.AppendTo(&out);
     const std::string padding = "  -> n\n";
@@ -134,7 +135,7 @@ TEST(ReportTest, OnlyTheShortestFormOfACharacterIsValidUtf8) {
 
 TEST(ReportTest, JsonGivesANameAsItIsOnDiskWhereTheCodePageCannotHoldIt) {
   ReportLine line;
-  line.Action = "refused";
+  line.Action = ReportAction::Refused;
   std::string out;
   AppendJsonLine(&out, "\".\"", "?? - x.mp3", "?? -- X.MP", line, {}, "\xD0\x9F\xD1\x80 - x.mp3");
   EXPECT_NE(out.find("\"old\":\"\xD0\x9F\xD1\x80 - x.mp3\","), std::string::npos) << out;

@@ -206,14 +206,14 @@ class Undo {
   }
 
   void Keep(ReportLine* line, const char* reason, const std::string& detail) {
-    line->Action = "kept";
+    line->Action = ReportAction::Kept;
     line->Reason = reason;
     line->Detail = detail;
     ++kept_;
   }
 
   // The change taken back (or, in a dry run, found possible), or not.
-  void Done(ReportLine* line, const JournalEntry& entry, const platform::Status& status, const char* action) {
+  void Done(ReportLine* line, const JournalEntry& entry, const platform::Status& status, ReportAction action) {
     if (status.Ok()) {
       line->Action = action;
       if (!dry_run_) {
@@ -226,7 +226,7 @@ class Undo {
       }
       ++undone_;
     } else {
-      line->Action = "failed";
+      line->Action = ReportAction::Failed;
       line->Reason = "failed";
       line->Detail = Reason(status);
       ++failed_;
@@ -246,7 +246,7 @@ class Undo {
     Text from = entry.NewName;
     Text to = entry.OldName;
     if (entry.Undone) {
-      line.Action = "unchanged";
+      line.Action = ReportAction::Unchanged;
       line.Detail = "schon rückgängig gemacht";
       ++nothing_;
     } else if (entry.Kind == JournalKind::Rewrite) {
@@ -274,7 +274,7 @@ class Undo {
     if (!platform::SameFile(folder_, entry.Result, now)) {
       const platform::FileStamp at_old = platform::StampOfFile(folder_, entry.OldName, Depth(entry.Result));
       if (platform::SameFile(folder_, entry.Result, at_old)) {
-        line->Action = "unchanged";
+        line->Action = ReportAction::Unchanged;
         line->Detail = "trägt schon den alten Namen";
         ++nothing_;
       } else {
@@ -295,7 +295,7 @@ class Undo {
     Done(line,
          entry,
          dry_run_ ? platform::Success() : platform::RenameNoReplace(folder_, entry.NewName, entry.OldName, &now),
-         "rename");
+         ReportAction::Rename);
   }
 
   void TakeBackCopy(const JournalEntry& entry, ReportLine* line) {
@@ -322,8 +322,10 @@ class Undo {
       return;
     }
     line->Detail = "Kopie ohne Tags";
-    Done(
-        line, entry, dry_run_ ? platform::Success() : platform::RemovePlainFile(folder_, entry.NewName, now), "delete");
+    Done(line,
+         entry,
+         dry_run_ ? platform::Success() : platform::RemovePlainFile(folder_, entry.NewName, now),
+         ReportAction::Delete);
   }
 
   const CliOptions& options_;

@@ -13,8 +13,8 @@
 #include <unistd.h>
 #endif
 
-#include "testing/cli_test_support.h"
 #include "cli/journal.h"
+#include "testing/cli_test_support.h"
 #include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 

@@ -49,7 +49,7 @@ Text MapBytes(std::string_view t, const std::array<unsigned char, 256>& map) {
 
 }  // namespace
 
-long long Length(std::string_view t) { return static_cast<long long>(t.size()); }
+long long Length(std::string_view text) { return static_cast<long long>(text.size()); }
 
 Order CompareText(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
@@ -62,95 +62,95 @@ Order CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? Order::Less : Order::Greater;
 }
 
-long long FindFirst(long long s, std::string_view t, std::string_view f) {
-  const long long len = Length(t);
-  const long long flen = Length(f);
-  if (len == 0 || s == 0 || s > len) return 0;
-  if (s > 0) {
-    if (flen == 0) return s;
-    const size_t q = t.find(f, static_cast<size_t>(s - 1));
+long long FindFirst(long long start, std::string_view text, std::string_view search) {
+  const long long len = Length(text);
+  const long long search_length = Length(search);
+  if (len == 0 || start == 0 || start > len) return 0;
+  if (start > 0) {
+    if (search_length == 0) return start;
+    const size_t q = text.find(search, static_cast<size_t>(start - 1));
     return q == std::string_view::npos ? 0 : static_cast<long long>(q) + 1;
   }
-  // Backwards: the last occurrence that ends at or before len + s + 1.
-  if (flen == 0) return 0;
-  const long long bound = len + s + 1;
-  if (bound < flen) return 0;
-  const size_t q = t.substr(0, static_cast<size_t>(bound)).rfind(f);
+  // Backwards: the last occurrence that ends at or before len + start + 1.
+  if (search_length == 0) return 0;
+  const long long bound = len + start + 1;
+  if (bound < search_length) return 0;
+  const size_t q = text.substr(0, static_cast<size_t>(bound)).rfind(search);
   return q == std::string_view::npos ? 0 : static_cast<long long>(q) + 1;
 }
 
-long long CountOf(std::string_view t, std::string_view f) {
-  if (f.empty()) return 0;
+long long CountOf(std::string_view text, std::string_view search) {
+  if (search.empty()) return 0;
   long long count = 0;
-  for (size_t q = t.find(f); q != std::string_view::npos; q = t.find(f, q + f.size())) ++count;
+  for (size_t q = text.find(search); q != std::string_view::npos; q = text.find(search, q + search.size())) ++count;
   return count;
 }
 
-Text ReplaceAll(std::string_view t, std::string_view f, std::string_view r) {
-  if (f.empty() || t.empty() || f.size() > t.size()) return Text(t);
-  size_t q = t.find(f);
-  if (q == std::string_view::npos) return Text(t);
+Text ReplaceAll(std::string_view text, std::string_view search, std::string_view replacement) {
+  if (search.empty() || text.empty() || search.size() > text.size()) return Text(text);
+  size_t q = text.find(search);
+  if (q == std::string_view::npos) return Text(text);
   Text out;
-  out.reserve(t.size());
+  out.reserve(text.size());
   size_t from = 0;
   while (q != std::string_view::npos) {
-    out.append(t, from, q - from);
-    out.append(r);
-    from = q + f.size();
-    q = t.find(f, from);
+    out.append(text, from, q - from);
+    out.append(replacement);
+    from = q + search.size();
+    q = text.find(search, from);
   }
-  out.append(t, from);
+  out.append(text, from);
   return out;
 }
 
-Text RemoveAll(std::string_view t, std::string_view f) { return ReplaceAll(t, f, {}); }
+Text RemoveAll(std::string_view text, std::string_view search) { return ReplaceAll(text, search, {}); }
 
-Text Substring(std::string_view t, long long s, long long n) {
-  const long long len = Length(t);
-  if (s == 0 || s > len) return {};
-  if (s < 0) {
-    s = len + s + 1;
-    if (s < 1) return {};
+Text Substring(std::string_view text, long long start, long long count) {
+  const long long len = Length(text);
+  if (start == 0 || start > len) return {};
+  if (start < 0) {
+    start = len + start + 1;
+    if (start < 1) return {};
   }
-  const long long rest = len - s + 1;
-  const long long count = (n < 0 || n > rest) ? rest : n;
-  return Text(t.substr(static_cast<size_t>(s - 1), static_cast<size_t>(count)));
+  const long long rest = len - start + 1;
+  const long long taken = (count < 0 || count > rest) ? rest : count;
+  return Text(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(taken)));
 }
 
-Text RightPart(std::string_view t, long long n) {
-  const long long len = Length(t);
-  if (n < 0 || n >= len) return Text(t);
-  return Text(t.substr(static_cast<size_t>(len - n)));
+Text RightPart(std::string_view text, long long count) {
+  const long long len = Length(text);
+  if (count < 0 || count >= len) return Text(text);
+  return Text(text.substr(static_cast<size_t>(len - count)));
 }
 
-Text TextBefore(long long s, std::string_view t, std::string_view p) {
-  if (s > Length(t)) return {};
-  const long long q = FindFirst(s, t, p);
-  if (q == 0 || s < 1) return Substring(t, s);
-  return Substring(t, s, q - s);
+Text TextBefore(long long start, std::string_view text, std::string_view separator) {
+  if (start > Length(text)) return {};
+  const long long q = FindFirst(start, text, separator);
+  if (q == 0 || start < 1) return Substring(text, start);
+  return Substring(text, start, q - start);
 }
 
-Text TextAfter(long long s, std::string_view t, std::string_view p) {
-  if (s > Length(t)) return {};
-  if (p.empty()) return Text(t);
-  const long long q = FindFirst(s, t, p);
-  if (q == 0) return Text(t);
-  return Substring(t, q + Length(p));
+Text TextAfter(long long start, std::string_view text, std::string_view separator) {
+  if (start > Length(text)) return {};
+  if (separator.empty()) return Text(text);
+  const long long q = FindFirst(start, text, separator);
+  if (q == 0) return Text(text);
+  return Substring(text, q + Length(separator));
 }
 
 unsigned char UpperCaseByte(unsigned char c) { return kCase.Upper[c]; }
 unsigned char LowerCaseByte(unsigned char c) { return kCase.Lower[c]; }
 
-Text UpperCase(std::string_view t) { return MapBytes(t, kCase.Upper); }
-Text LowerCase(std::string_view t) { return MapBytes(t, kCase.Lower); }
+Text UpperCase(std::string_view text) { return MapBytes(text, kCase.Upper); }
+Text LowerCase(std::string_view text) { return MapBytes(text, kCase.Lower); }
 
-int CharCode(std::string_view t) { return t.empty() ? -1 : static_cast<unsigned char>(t[0]); }
+int CharCode(std::string_view text) { return text.empty() ? -1 : static_cast<unsigned char>(text[0]); }
 
-Text NumberText(long long x) {
-  // Written in one go: GCC 12 at -O3 takes " " + std::to_string(x) for an
-  // overlapping copy (a false -Wrestrict alarm).
+Text NumberText(long long number) {
+  // Written in one go: GCC 12 at -O3 takes " " + std::to_string(number) for
+  // an overlapping copy (a false -Wrestrict alarm).
   char buffer[24];
-  const int length = std::snprintf(buffer, sizeof buffer, x < 0 ? "%lld" : " %lld", x);
+  const int length = std::snprintf(buffer, sizeof buffer, number < 0 ? "%lld" : " %lld", number);
   return Text(buffer, static_cast<std::size_t>(length));
 }
 
@@ -167,10 +167,11 @@ Text TimeText() {
   return FormatTimeText(local->tm_hour, local->tm_min, local->tm_sec);
 }
 
-void SortNames(std::vector<Text>& list, long long n) {
-  n = std::clamp<long long>(n, 0, static_cast<long long>(list.size()));
-  std::sort(
-      list.begin(), list.begin() + n, [](const Text& a, const Text& b) { return CompareText(a, b) == Order::Less; });
+void SortNames(std::vector<Text>& list, long long count) {
+  count = std::clamp<long long>(count, 0, static_cast<long long>(list.size()));
+  std::sort(list.begin(), list.begin() + count, [](const Text& a, const Text& b) {
+    return CompareText(a, b) == Order::Less;
+  });
 }
 
 }  // namespace mp3tidy
