@@ -302,6 +302,18 @@ TEST(Win32FolderTest, AFolderIsKnownByItsIdentityAndHeldInPlace) {
   EXPECT_TRUE(copy.CheckStillAtPath().Ok());
 }
 
+TEST(Win32FolderTest, AFolderTheUserMayNotAddFilesToIsNotWritable) {
+  testing_support::ScopedWorkDir dir;
+  ASSERT_TRUE(CreateDirectoryW(L"locked", nullptr));
+  Folder locked;
+  ASSERT_TRUE(locked.Open("locked").Ok());
+  // Windows keeps the rights in the folder's DACL; Wine makes its DACLs
+  // of the Unix mode.
+  win32_testing::ScopedReadOnlyFolder read_only("locked");
+  ASSERT_TRUE(read_only.Made());
+  EXPECT_EQ(locked.CheckWritable().Kind, ErrorKind::AccessDenied);
+}
+
 TEST(Win32FolderTest, AFolderSwappedMeanwhileIsNoLongerAtItsPath) {
   // Windows lets no one move a held folder; under Wine the Unix side can.
   if (!RunningUnderWine()) GTEST_SKIP() << "a held folder cannot be moved here";

@@ -32,7 +32,9 @@ const std::string& MachineMark() {
 }
 
 std::string RandomTail() {
-  static std::mt19937 random{std::random_device{}()};
+  // One source per thread: the renamer's thread and the planning thread
+  // may both name files.
+  thread_local std::mt19937 random{std::random_device{}()};
   char tail[16];
   std::snprintf(tail, sizeof tail, "%08x", static_cast<unsigned>(random()));
   return tail;

@@ -45,7 +45,7 @@ std::wstring LongPath(const std::string& path) {
   std::wstring wide = Utf8ToWide(path);
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
-  if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
   if (wide.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + wide.substr(2);
   return L"\\\\?\\" + wide;
 }

@@ -4,10 +4,14 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/folder.h"
 #include "platform/win32/utf8_wide.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
@@ -101,6 +105,74 @@ class ScopedLink {
     for (char& c : unix_name)
       if (c == '\\') c = '/';
     return unix_name;
+  }
+
+  std::string name_;
+  bool made_ = false;
+};
+
+// A folder (of the current directory) that the user may read but not
+// write into, for as long as it lasts: by its DACL on Windows, by its Unix
+// mode under Wine, which makes a folder's DACL of that.
+class ScopedReadOnlyFolder {
+ public:
+  explicit ScopedReadOnlyFolder(const std::string& name) : name_(name) {
+    if (RunningUnderWine()) {
+      made_ = StartUnixCommand("/bin/chmod 555 " + name) && WaitUntil([&] { return !Writable(); });
+      return;
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    LPWSTR user = nullptr;
+    HANDLE token = nullptr;
+    std::vector<unsigned char> buffer(256);
+    DWORD size = 0;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+        GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &user)) {
+      // Reading, entering, and changing the rights back.
+      const std::wstring text = std::wstring(L"D:P(A;;0x1e00a9;;;") + user + L")";
+      if (ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL dacl = nullptr;
+        GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+        made_ = SetNamedSecurityInfoW(Utf8ToWide(name).data(),
+                                      SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                      nullptr,
+                                      nullptr,
+                                      dacl,
+                                      nullptr) == ERROR_SUCCESS;
+      }
+    }
+    LocalFree(user);
+    LocalFree(descriptor);
+    if (token != nullptr) CloseHandle(token);
+  }
+  ~ScopedReadOnlyFolder() {
+    if (!made_) return;
+    if (RunningUnderWine()) {
+      if (StartUnixCommand("/bin/chmod 755 " + name_)) WaitUntil([&] { return Writable(); });
+      return;
+    }
+    // The folder's rights as inherited again.
+    ACL empty;
+    InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+    SetNamedSecurityInfoW(Utf8ToWide(name_).data(),
+                          SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                          nullptr,
+                          nullptr,
+                          &empty,
+                          nullptr);
+  }
+  ScopedReadOnlyFolder(const ScopedReadOnlyFolder&) = delete;
+  ScopedReadOnlyFolder& operator=(const ScopedReadOnlyFolder&) = delete;
+  bool Made() const { return made_; }
+
+ private:
+  bool Writable() const {
+    Folder folder;
+    return folder.Open(name_).Ok() && folder.CheckWritable().Ok();
   }
 
   std::string name_;
