@@ -176,11 +176,21 @@ Status ListEntries(const Folder& folder, const std::function<void(std::wstring_v
 }
 
 bool HasCaseTwin(const Folder& folder, const std::wstring& name) {
+  if (name.empty()) return false;
+  // The last character as a wildcard makes the search compare every entry
+  // (case-insensitively) instead of stopping at an exact match; the file
+  // system does the comparing, not a listing of the whole folder.
+  std::wstring pattern = EntryPath(folder, name);
+  pattern.back() = L'?';
+  WIN32_FIND_DATAW entry;
+  HANDLE search = SystemCalls().FindFirstFileW(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return GetLastError() != ERROR_FILE_NOT_FOUND;
   int matches = 0;
-  const Status listed = ListEntries(folder, [&](std::wstring_view entry, DWORD) {
-    if (EqualIgnoringCase(entry, name)) ++matches;
-  });
-  return !listed.Ok() || matches != 1;
+  do {
+    if (EqualIgnoringCase(entry.cFileName, name)) ++matches;
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return matches != 1;
 }
 
 bool RunningUnderWine() {

@@ -5,9 +5,9 @@
 // folder's handle shares neither deletion nor renaming, and Windows (as
 // Wine) refuses to rename a folder while something below it is held open,
 // so while the folder is held its path names it. Renames name their target
-// by its full path too: a bare name there is taken relative to the current
-// directory (so Wine does, and so the system's path conversion reads it),
-// and Wine refuses a rename relative to a folder's handle.
+// by its full path too: a bare name there is taken relative to the
+// process's current directory (as the system documents it, and as Wine
+// does), and a rename relative to a folder's handle is refused.
 #pragma once
 
 #include <windows.h>
