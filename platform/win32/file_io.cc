@@ -1,13 +1,16 @@
 // How a tag-free copy reaches its name on Windows, and why.
 //
-// A copy is written into a hidden temporary file that is marked for removal
-// from the moment it exists (FileDispositionInfo), so that a process that
-// is killed, or a machine that is shut down, leaves nothing behind: the
-// system removes the file with its last handle. Only when the copy is
-// complete is the mark taken back and the file renamed, through its
-// handle, to its name, never replacing an existing entry. Wine hides
-// dangling symbolic links from every query but an exclusive create, so the
-// name is also tested that way just before.
+// A copy is written into a hidden temporary file of the source's folder that
+// is marked for removal from the moment it exists (FileDispositionInfo), so
+// that a process that is killed leaves nothing behind: the system removes
+// the file with its last handle. Only when the copy is complete is the mark
+// taken back and the file renamed, through its handle, to its name, never
+// replacing an existing entry. Wine hides dangling symbolic links from every
+// query but an exclusive create, so there the name is also tested that way
+// just before. A temporary file outlives its run only where the mark is
+// refused or the machine stops; its name carries the machine, the process
+// number and the process's start time, so that a later run can tell it
+// from the file of a run still going, and remove it.
 //
 // When the new name is the source itself (the rewrite of a file in place):
 //  - the content is on the disk before any name changes;
@@ -23,7 +26,8 @@
 //    that exists in another case too (a case twin) is never rewritten, as
 //    the old file could then not come back to it.
 // Between the two renames the name is free for a few microseconds; a
-// process killed right then leaves the old file under its hidden name.
+// process killed right then leaves the old file aside, under a name that
+// no run ever removes (see temporary_names.h).
 #include "platform/file_io.h"
 
 #include <aclapi.h>
@@ -33,6 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fingerprint.h"
+#include "platform/win32/temporary_names.h"
+#include "platform/win32/utf8_wide.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
@@ -47,71 +54,75 @@ constexpr std::int64_t kCopyChunk = 1 << 20;
 
 HANDLE Handle(const InputFile& file) { return reinterpret_cast<HANDLE>(file.Handle); }
 
-// Reads up to count bytes at offset; a synchronous handle read at an
-// explicit offset, so the handle's own position never matters.
-bool ReadAt(HANDLE handle, std::int64_t offset, unsigned char* buffer, DWORD count, DWORD* got) {
-  OVERLAPPED at = {};
-  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  if (SystemCalls().ReadFile(handle, buffer, count, got, &at)) return true;
-  *got = 0;
-  return GetLastError() == ERROR_HANDLE_EOF;
-}
-
 bool WriteAll(HANDLE handle, const unsigned char* data, DWORD count) {
   while (count > 0) {
     DWORD put = 0;
-    if (!SystemCalls().WriteFile(handle, data, count, &put, nullptr) || put == 0) return false;
+    if (!SystemCalls().WriteFile(handle, data, count, &put, nullptr)) return false;
+    if (put == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
     data += put;
     count -= put;
   }
   return true;
 }
 
-bool CopyRange(HANDLE from, HANDLE to, std::int64_t start, std::int64_t end) {
+// Copies [start, end) of from to the current position of to, and
+// fingerprints what passes when asked.
+bool CopyRange(HANDLE from, HANDLE to, std::int64_t start, std::int64_t end, Fingerprinter* fingerprint) {
   std::vector<unsigned char> buffer(static_cast<size_t>(std::min<std::int64_t>(kCopyChunk, end - start)) + 1);
   for (std::int64_t offset = start; offset < end;) {
     const auto want = static_cast<DWORD>(std::min<std::int64_t>(end - offset, kCopyChunk));
     DWORD got = 0;
-    if (!ReadAt(from, offset, buffer.data(), want, &got) || got == 0) return false;  // shrank under us
+    if (!win32::ReadAt(from, offset, buffer.data(), want, &got)) return false;
+    if (got == 0) {
+      SetLastError(ERROR_HANDLE_EOF);  // the source shrank under us
+      return false;
+    }
+    if (fingerprint != nullptr) fingerprint->Add(buffer.data(), got);
     if (!WriteAll(to, buffer.data(), got)) return false;
     offset += got;
   }
   return true;
 }
 
-// The temporary file: hidden, open only to us, and marked for removal.
+// ---------------------------------------------------------------------------
+// The file being written: hidden, open only to us, and marked for removal.
+
 struct Output {
   HANDLE Handle = INVALID_HANDLE_VALUE;
 };
 
-bool CreateOutput(Output* out) {
+Status CreateOutput(const Folder& folder, Output* out) {
   constexpr DWORD kAccess = GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::wstring name = win32::RandomTemporaryName();
+    const std::wstring path = win32::EntryPath(folder, win32::TemporaryName());
     HANDLE handle = SystemCalls().CreateFileW(
-        name.c_str(), kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        path.c_str(), kAccess, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       out->Handle = handle;
       // Should the mark fail, the file is still removed below on any failure;
       // only a kill would then leave it.
       win32::MarkForRemoval(handle, true);
-      return true;
+      return Success();
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return SystemFailure("CreateFileW", error);
   }
-  return false;
+  return Failure(ErrorKind::Exists, "CreateFileW", ERROR_FILE_EXISTS);
 }
 
 // Removes the temporary file, unless it has been published.
 void DiscardOutput(Output* out) {
   if (out->Handle == INVALID_HANDLE_VALUE) return;
+  const DWORD error = GetLastError();
   // A mark that fails is tried once more: whatever is left stays in the
   // user's folder.
   if (!win32::MarkForRemoval(out->Handle, true)) win32::MarkForRemoval(out->Handle, true);
   SystemCalls().CloseHandle(out->Handle);
   out->Handle = INVALID_HANDLE_VALUE;
+  SetLastError(error);
 }
 
 // Takes back the removal mark and gives the file its final attributes.
@@ -127,14 +138,14 @@ bool KeepOutput(const Output& out, DWORD attributes) {
          SystemCalls().SetFileInformationByHandle(out.Handle, FileBasicInfo, &basic, sizeof basic);
 }
 
-bool PublishNew(Output* out, const std::wstring& target) {
-  if (!win32::NameIsFree(target) || !KeepOutput(*out, FILE_ATTRIBUTE_NORMAL) ||
-      !win32::RenameEntry(out->Handle, target))
-    return false;
+Status PublishNew(Output* out, const std::wstring& target) {
+  if (!win32::NameIsFree(target)) return Failure(ErrorKind::Exists, "CreateFileW", ERROR_FILE_EXISTS);
+  if (!KeepOutput(*out, FILE_ATTRIBUTE_NORMAL) || !win32::RenameEntry(out->Handle, target))
+    return LastSystemFailure("SetFileInformationByHandle");
   // Complete and named: what the close reports no longer matters.
   SystemCalls().CloseHandle(out->Handle);
   out->Handle = INVALID_HANDLE_VALUE;
-  return true;
+  return Success();
 }
 
 // Gives the output the source's access rights, and its owner where that
@@ -149,93 +160,115 @@ bool CopySecurity(HANDLE source, HANDLE output) {
   PSID source_owner = nullptr;
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR source_descriptor = nullptr;
-  if (GetSecurityInfo(source,
-                      SE_FILE_OBJECT,
-                      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                      &source_owner,
-                      nullptr,
-                      &dacl,
-                      nullptr,
-                      &source_descriptor) != ERROR_SUCCESS)
+  if (const DWORD error = GetSecurityInfo(source,
+                                          SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                          &source_owner,
+                                          nullptr,
+                                          &dacl,
+                                          nullptr,
+                                          &source_descriptor);
+      error != ERROR_SUCCESS) {
+    SetLastError(error);
     return false;
+  }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   GetSecurityDescriptorControl(source_descriptor, &control, &revision);
   const SECURITY_INFORMATION dacl_kind =
       DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
-  bool ok = SetSecurityInfo(output, SE_FILE_OBJECT, dacl_kind, nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  DWORD error = SetSecurityInfo(output, SE_FILE_OBJECT, dacl_kind, nullptr, nullptr, dacl, nullptr);
   PSID own_owner = nullptr;
   PSECURITY_DESCRIPTOR own_descriptor = nullptr;
-  if (ok &&
+  if (error == ERROR_SUCCESS &&
       GetSecurityInfo(
           output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &own_owner, nullptr, nullptr, nullptr, &own_descriptor) ==
           ERROR_SUCCESS) {
     if (source_owner != nullptr && own_owner != nullptr && !EqualSid(source_owner, own_owner))
-      ok = SetSecurityInfo(
-               output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, source_owner, nullptr, nullptr, nullptr) ==
-           ERROR_SUCCESS;
+      error =
+          SetSecurityInfo(output, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, source_owner, nullptr, nullptr, nullptr);
     LocalFree(own_descriptor);
   }
   LocalFree(source_descriptor);
-  return ok;
+  SetLastError(error);
+  return error == ERROR_SUCCESS;
 }
 
-bool PublishOverSource(Output* out, const FileIdentity& own, const std::wstring& target) {
-  if (win32::HasCaseTwin(target) || !KeepOutput(*out, own.Attributes)) return false;
+Status PublishOverSource(Output* out, const Folder& folder, const FileIdentity& own, const std::wstring& name) {
+  const std::wstring target = win32::EntryPath(folder, name);
+  if (win32::HasCaseTwin(folder, name))
+    return Failure(ErrorKind::Exists, "GetFileInformationByHandleEx", ERROR_FILE_EXISTS);
+  if (!KeepOutput(*out, own.Attributes)) return LastSystemFailure("SetFileInformationByHandle");
   // Others may read and write the file meanwhile, but not delete or rename
   // it: what is checked here is what is moved below.
   HANDLE old =
       win32::OpenEntry(target, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  if (old == INVALID_HANDLE_VALUE) return false;
+  if (old == INVALID_HANDLE_VALUE) return LastSystemFailure("CreateFileW");
   FileIdentity now;
-  const std::wstring aside = win32::RandomTemporaryName();
   if (!win32::IdentityOf(old, &now) || !win32::SameIdentity(now, own) || !win32::IsPlainFile(now) ||
-      !win32::RenameEntry(old, aside)) {
+      !win32::IsEntryOf(old, folder, name)) {
+    // Another program saved a file of its own under the name: it stays.
     SystemCalls().CloseHandle(old);
-    return false;
+    return Failure(ErrorKind::Changed, "GetFileInformationByHandle");
+  }
+  if (!win32::RenameEntry(old, win32::EntryPath(folder, win32::AsideName()))) {
+    const Status status = LastSystemFailure("SetFileInformationByHandle");
+    SystemCalls().CloseHandle(old);
+    return status;
   }
   if (!win32::RenameEntry(out->Handle, target)) {
+    const Status status = LastSystemFailure("SetFileInformationByHandle");
     // The old file goes back; should that fail, it stays aside rather than
     // be removed.
     win32::RenameEntry(old, target);
     SystemCalls().CloseHandle(old);
-    return false;
+    return status;
   }
   SystemCalls().CloseHandle(out->Handle);
   out->Handle = INVALID_HANDLE_VALUE;
   if (!win32::MarkForRemoval(old, true)) win32::MarkForRemoval(old, true);
   SystemCalls().CloseHandle(old);
-  return true;
+  return Success();
 }
 
 }  // namespace
 
-bool OpenInputFile(const std::string& name, InputFile* file) {
-  if (!IsExactWindowsName(name)) return false;
+Status OpenInputFile(const Folder& folder, const std::string& name, InputFile* file) {
+  if (!IsExactWindowsName(name)) return Failure(ErrorKind::NotFound, "CreateFileW", ERROR_INVALID_NAME);
+  const std::wstring wide = WideText(name);
   // OPEN_EXISTING: a source that vanished since the scan stays vanished.
   // Others may read it meanwhile, and it may be renamed or replaced, which
   // the in-place rewrite needs while this handle is open. A link is opened
   // as itself, and then refused.
-  HANDLE handle = SystemCalls().CreateFileW(WideText(name).c_str(),
+  HANDLE handle = SystemCalls().CreateFileW(win32::EntryPath(folder, wide).c_str(),
                                             GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_DELETE,
                                             nullptr,
                                             OPEN_EXISTING,
                                             FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
                                             nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return LastSystemFailure("CreateFileW");
   FileIdentity identity;
   LARGE_INTEGER size;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !win32::IdentityOf(handle, &identity) || !win32::IsPlainFile(identity) ||
-      !GetFileSizeEx(handle, &size)) {
+  Status status = Success();
+  if (!win32::IdentityOf(handle, &identity)) {
+    status = LastSystemFailure("GetFileInformationByHandle");
+  } else if (GetFileType(handle) != FILE_TYPE_DISK || !win32::IsPlainFile(identity) ||
+             !win32::IsEntryOf(handle, folder, wide)) {
+    status = Failure(ErrorKind::Changed, "GetFileInformationByHandle");
+  } else if (!GetFileSizeEx(handle, &size)) {
+    status = LastSystemFailure("GetFileSizeEx");
+  }
+  if (!status.Ok()) {
     SystemCalls().CloseHandle(handle);
-    return false;
+    return status;
   }
   file->Handle = reinterpret_cast<std::intptr_t>(handle);
   file->Size = size.QuadPart;
   file->Name = name;
-  return true;
+  file->In = &folder;
+  return Success();
 }
 
 std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned char* buffer, std::int64_t count) {
@@ -244,7 +277,7 @@ std::int64_t ReadInputFile(const InputFile& file, std::int64_t offset, unsigned 
   while (total < count) {
     const auto want = static_cast<DWORD>(std::min<std::int64_t>(count - total, 1 << 30));
     DWORD got = 0;
-    if (!ReadAt(Handle(file), offset + total, buffer + total, want, &got)) return -1;
+    if (!win32::ReadAt(Handle(file), offset + total, buffer + total, want, &got)) return -1;
     if (got == 0) break;
     total += got;
   }
@@ -257,37 +290,75 @@ void CloseInputFile(InputFile* file) {
 }
 
 OutputName CheckOutputName(const InputFile& source, const std::string& name) {
-  if (!IsExactWindowsName(name)) return OutputName::OtherFile;
+  if (!IsExactWindowsName(name) || source.In == nullptr) return OutputName::OtherFile;
+  const std::wstring wide = WideText(name);
   // No access asked for: this only looks at the entry, whoever holds it open.
-  HANDLE target = win32::OpenEntry(WideText(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  HANDLE target =
+      win32::OpenEntry(win32::EntryPath(*source.In, wide), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (target == INVALID_HANDLE_VALUE)
     return GetLastError() == ERROR_FILE_NOT_FOUND ? OutputName::Free : OutputName::OtherFile;
   FileIdentity own, other;
   const bool same = win32::IdentityOf(Handle(source), &own) && win32::IdentityOf(target, &other) &&
-                    win32::SameIdentity(own, other) && win32::IsPlainFile(other);
+                    win32::SameIdentity(own, other) && win32::IsPlainFile(other) &&
+                    win32::IsEntryOf(target, *source.In, wide);
   SystemCalls().CloseHandle(target);
   return same ? OutputName::SameFile : OutputName::OtherFile;
 }
 
-bool WriteFileRange(const InputFile& source, std::int64_t start, std::int64_t end, const std::string& name) {
-  if (source.Handle == -1 || !IsExactWindowsName(name) || start < 0 || end < start) return false;
+Status WriteFileRange(const InputFile& source,
+                      std::int64_t start,
+                      std::int64_t end,
+                      const std::string& name,
+                      OutputName expected,
+                      std::uint64_t* fingerprint) {
+  if (source.Handle == -1 || source.In == nullptr || !IsExactWindowsName(name) || start < 0 || end < start)
+    return Failure(ErrorKind::Other, "", ERROR_INVALID_PARAMETER);
+  const Folder& folder = *source.In;
   const OutputName state = CheckOutputName(source, name);
-  if (state == OutputName::OtherFile) return false;
+  if (state == OutputName::OtherFile) return Failure(ErrorKind::Exists, "CreateFileW", ERROR_FILE_EXISTS);
+  if (state != expected) return Failure(ErrorKind::Changed, "CreateFileW");
   FileIdentity own;
-  if (!win32::IdentityOf(Handle(source), &own)) return false;
+  if (!win32::IdentityOf(Handle(source), &own)) return LastSystemFailure("GetFileInformationByHandle");
   const bool replacing = state == OutputName::SameFile;
-  if (replacing && (own.Attributes & FILE_ATTRIBUTE_READONLY) != 0) return false;
+  if (replacing && (own.Attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return Failure(ErrorKind::ReadOnly, "GetFileInformationByHandle", ERROR_FILE_READ_ONLY);
   Output out;
-  if (!CreateOutput(&out)) return false;
-  bool ok = CopyRange(Handle(source), out.Handle, start, end);
-  if (replacing) {
-    ok = ok && SystemCalls().FlushFileBuffers(out.Handle) && CopySecurity(Handle(source), out.Handle) &&
-         PublishOverSource(&out, own, WideText(name));
+  if (const Status created = CreateOutput(folder, &out); !created.Ok()) return created;
+  Fingerprinter print;
+  Status status = Success();
+  if (!CopyRange(Handle(source), out.Handle, start, end, fingerprint != nullptr ? &print : nullptr)) {
+    status = LastSystemFailure(GetLastError() == ERROR_HANDLE_EOF ? "ReadFile" : "WriteFile");
+  } else if (replacing) {
+    if (!SystemCalls().FlushFileBuffers(out.Handle)) {
+      status = LastSystemFailure("FlushFileBuffers");
+    } else if (!CopySecurity(Handle(source), out.Handle)) {
+      status = LastSystemFailure("SetSecurityInfo");
+    } else {
+      status = PublishOverSource(&out, folder, own, WideText(name));
+    }
   } else {
-    ok = ok && PublishNew(&out, WideText(name));
+    status = PublishNew(&out, win32::EntryPath(folder, WideText(name)));
   }
   DiscardOutput(&out);
-  return ok;
+  if (status.Ok() && fingerprint != nullptr) *fingerprint = print.Finish();
+  return status;
+}
+
+Status RemoveLeftover(const Folder& folder, const std::string& native_name) {
+  const std::wstring name = Utf8ToWide(native_name);
+  HANDLE entry = win32::OpenEntry(win32::EntryPath(folder, name),
+                                  DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (entry == INVALID_HANDLE_VALUE) return LastSystemFailure("CreateFileW");
+  Status status = Success();
+  if (!win32::StampOfHandle(entry).Found || !win32::IsEntryOf(entry, folder, name) ||
+      !IsLeftoverOfEndedRun(native_name)) {
+    status = Failure(ErrorKind::Changed, "GetFileInformationByHandle");
+  } else if (!win32::MarkForRemoval(entry, true)) {
+    status = LastSystemFailure("SetFileInformationByHandle");
+  }
+  SystemCalls().CloseHandle(entry);
+  return status;
 }
 
 }  // namespace platform

@@ -12,96 +12,154 @@
 namespace platform {
 namespace {
 
-bool EndsWithMp3(const std::wstring& name) {
+bool EndsWithMp3(std::wstring_view name) {
   if (name.size() < 4) return false;
-  const wchar_t* tail = name.c_str() + name.size() - 4;
+  const std::wstring_view tail = name.substr(name.size() - 4);
   return tail[0] == L'.' && (tail[1] == L'm' || tail[1] == L'M') && (tail[2] == L'p' || tail[2] == L'P') &&
          tail[3] == L'3';
 }
 
-bool IsListed(const WIN32_FIND_DATAW& entry) {
-  // Symbolic links and junctions are reparse points: skipped as the Linux
-  // program skips symbolic links.
-  constexpr DWORD kSkipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                             FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-  if ((entry.dwFileAttributes & kSkipped) != 0) return false;
-  // The pattern also matches the short 8.3 names, so "x.mp3x" (short name
-  // "X~1.MP3") would come back too; only the long name counts.
-  return EndsWithMp3(entry.cFileName);
+// Symbolic links and junctions are reparse points: skipped as the Linux
+// program skips symbolic links.
+constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+
+bool IsListed(std::wstring_view name, DWORD attributes) {
+  return (attributes & (kNotPlain | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 && EndsWithMp3(name);
+}
+
+// Our temporary files (see file_io.cc), hidden as they are.
+bool IsLeftoverName(std::wstring_view name) {
+  return name.size() > 13 && name.substr(0, 9) == L".mp3tidy-" && name.substr(name.size() - 4) == L".tmp";
 }
 
 }  // namespace
 
-void ScanMp3Names(const std::function<void(const std::string& name)>& visit) {
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(L"*.mp3", &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    if (IsListed(entry)) visit(NarrowText(entry.cFileName));
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+Status ScanMp3Names(const Folder& folder, const std::function<void(const std::string& name)>& visit) {
+  return win32::ListEntries(folder, [&](std::wstring_view name, DWORD attributes) {
+    if (IsListed(name, attributes)) visit(NarrowText(name));
+  });
 }
 
-void ScanFolderEntries(
+Status ScanFolderEntries(
+    const Folder& folder,
     const std::function<void(const std::string& name, EntryKind kind, const std::string& native)>& visit) {
-  // Listing is decided by the long name and the attributes alone, so one
-  // search for every entry tells what the "*.mp3" search lists.
-  WIN32_FIND_DATAW entry;
-  HANDLE search = FindFirstFileW(L"*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
   const std::string no_native;
   constexpr DWORD kNoFolder = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (IsListed(entry)) {
-      visit(NarrowText(name), EntryKind::Listed, no_native);
-    } else if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (entry.dwFileAttributes & kNoFolder) == 0 &&
-               name[0] != L'.') {
-      visit(NarrowText(name), EntryKind::Folder, WideToUtf8(name.c_str()));
+  return win32::ListEntries(folder, [&](std::wstring_view name, DWORD attributes) {
+    const std::string narrow = NarrowText(name);
+    if (IsListed(name, attributes)) {
+      visit(narrow, EntryKind::Listed, no_native);
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & kNoFolder) == 0 && name[0] != L'.') {
+      visit(narrow, EntryKind::Folder, WideToUtf8(std::wstring(name).c_str()));
+    } else if ((attributes & kNotPlain) == 0 && IsLeftoverName(name)) {
+      visit(narrow, EntryKind::Leftover, WideToUtf8(std::wstring(name).c_str()));
     } else {
-      visit(NarrowText(name), EntryKind::Other, no_native);
+      visit(narrow, EntryKind::Other, no_native);
     }
-  } while (FindNextFileW(search, &entry));
-  FindClose(search);
+  });
 }
 
-bool NameExists(const std::string& name) { return IsExactWindowsName(name) && !win32::NameIsFree(WideText(name)); }
+bool NameExists(const Folder& folder, const std::string& name) {
+  return IsExactWindowsName(name) && !win32::NameIsFree(win32::EntryPath(folder, WideText(name)));
+}
 
 bool IsStorableName(const std::string& name) { return IsExactWindowsName(name); }
 
-bool RenameNoReplace(const std::string& old_name, const std::string& new_name) {
-  if (!IsExactWindowsName(old_name) || !IsExactWindowsName(new_name)) return false;
-  // The entry is renamed through the handle it was checked with: only a
-  // plain file, never a directory or link that took the name since the
-  // scan, and never what a link points to.
-  HANDLE entry = win32::OpenEntry(WideText(old_name),
-                                  DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-  if (entry == INVALID_HANDLE_VALUE) return false;
-  win32::FileIdentity identity;
-  bool ok = win32::IdentityOf(entry, &identity) && win32::IsPlainFile(identity);
-  const std::wstring target = WideText(new_name);
-  if (ok && !win32::NameIsFree(target)) {
+bool IsOtherSpelling(const Folder& folder, const std::string& name, const std::string& of_entry) {
+  if (!IsExactWindowsName(name) || !IsExactWindowsName(of_entry)) return false;
+  const std::wstring wide = WideText(name), entry = WideText(of_entry);
+  if (wide == entry || !win32::EqualIgnoringCase(wide, entry)) return false;
+  int matches = 0;
+  bool entry_listed = false, name_listed = false;
+  const Status listed = win32::ListEntries(folder, [&](std::wstring_view listed_name, DWORD) {
+    if (!win32::EqualIgnoringCase(listed_name, wide)) return;
+    ++matches;
+    entry_listed = entry_listed || listed_name == entry;
+    name_listed = name_listed || listed_name == wide;
+  });
+  return listed.Ok() && matches == 1 && entry_listed && !name_listed;
+}
+
+bool SameFile(const Folder& folder, const FileStamp& earlier, const FileStamp& now) {
+  if (!earlier.Found || !now.Found || earlier.Size != now.Size || earlier.Modified != now.Modified) return false;
+  if (earlier.Fingerprint != 0 && now.Fingerprint != 0 && earlier.Fingerprint != now.Fingerprint) return false;
+  return !folder.StableFileNumbers() || earlier.Identity == now.Identity;
+}
+
+namespace {
+
+// The plain file under name, opened with DELETE access so that it can be
+// renamed or removed through the handle that was checked: a directory or
+// link that took the listed name since the scan stays where it is, and
+// with expected, only the expected file is handed back (Changed otherwise).
+Status OpenCheckedEntry(const Folder& folder, const std::wstring& name, const FileStamp* expected, HANDLE* entry) {
+  HANDLE handle = win32::OpenEntry(win32::EntryPath(folder, name),
+                                   DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (handle == INVALID_HANDLE_VALUE) return LastSystemFailure("CreateFileW");
+  FileStamp now = win32::StampOfHandle(handle);
+  Status status = Success();
+  if (!now.Found || !win32::IsEntryOf(handle, folder, name)) {
+    status = Failure(ErrorKind::Changed, "GetFileInformationByHandle");
+  } else if (expected != nullptr) {
+    FileStamp earlier = *expected;
+    earlier.Fingerprint = 0;  // the content is compared by whoever took it
+    if (!SameFile(folder, earlier, now)) status = Failure(ErrorKind::Changed, "GetFileInformationByHandle");
+  }
+  if (!status.Ok()) {
+    win32::SystemCalls().CloseHandle(handle);
+    return status;
+  }
+  *entry = handle;
+  return Success();
+}
+
+}  // namespace
+
+Status RenameNoReplace(const Folder& folder,
+                       const std::string& old_name,
+                       const std::string& new_name,
+                       const FileStamp* expected) {
+  if (!IsExactWindowsName(old_name) || !IsExactWindowsName(new_name))
+    return Failure(ErrorKind::Other, "", ERROR_INVALID_NAME);
+  HANDLE entry = INVALID_HANDLE_VALUE;
+  if (const Status opened = OpenCheckedEntry(folder, WideText(old_name), expected, &entry); !opened.Ok()) return opened;
+  const std::wstring target = win32::EntryPath(folder, WideText(new_name));
+  Status status = Success();
+  if (!win32::NameIsFree(target)) {
     // Taken, unless by the file itself: a change of case only.
     HANDLE existing = win32::OpenEntry(target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    win32::FileIdentity other;
-    ok =
-        existing != INVALID_HANDLE_VALUE && win32::IdentityOf(existing, &other) && win32::SameIdentity(identity, other);
+    win32::FileIdentity own, other;
+    const bool same = existing != INVALID_HANDLE_VALUE && win32::IdentityOf(entry, &own) &&
+                      win32::IdentityOf(existing, &other) && win32::SameIdentity(own, other);
     if (existing != INVALID_HANDLE_VALUE) win32::SystemCalls().CloseHandle(existing);
+    if (!same) status = Failure(ErrorKind::Exists, "CreateFileW", ERROR_ALREADY_EXISTS);
   }
-  if (!ok) {
-    win32::SystemCalls().CloseHandle(entry);
-    return false;
+  if (status.Ok() && !win32::RenameEntry(entry, target)) {
+    status = LastSystemFailure("SetFileInformationByHandle");
+    // File systems that cannot rename through a handle: MoveFileW never
+    // replaces an existing file either.
+    const auto error = static_cast<DWORD>(status.Code);
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+      status = win32::SystemCalls().MoveFileW(win32::EntryPath(folder, WideText(old_name)).c_str(), target.c_str())
+                   ? Success()
+                   : LastSystemFailure("MoveFileW");
+    }
   }
-  ok = win32::RenameEntry(entry, target);
-  const DWORD error = GetLastError();
   win32::SystemCalls().CloseHandle(entry);
-  // File systems that cannot rename through a handle: MoveFileW never
-  // replaces an existing file either.
-  if (!ok && (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION))
-    ok = win32::SystemCalls().MoveFileW(WideText(old_name).c_str(), target.c_str()) != 0;
-  return ok;
+  return status;
+}
+
+Status RemovePlainFile(const Folder& folder, const std::string& name, const FileStamp& expected) {
+  if (!IsExactWindowsName(name)) return Failure(ErrorKind::Other, "", ERROR_INVALID_NAME);
+  HANDLE entry = INVALID_HANDLE_VALUE;
+  if (const Status opened = OpenCheckedEntry(folder, WideText(name), &expected, &entry); !opened.Ok()) return opened;
+  // The file goes with the last handle to it; the name is free once no
+  // other program holds it open.
+  const Status status =
+      win32::MarkForRemoval(entry, true) ? Success() : LastSystemFailure("SetFileInformationByHandle");
+  win32::SystemCalls().CloseHandle(entry);
+  return status;
 }
 
 }  // namespace platform
