@@ -165,6 +165,10 @@ struct JournalDamage {
 // last first, so that memory stays small however long the journal is.
 class JournalReader {
  public:
+  JournalReader() = default;
+  ~JournalReader() { platform::CloseInputFile(&file_); }
+  JournalReader(const JournalReader&) = delete;
+  JournalReader& operator=(const JournalReader&) = delete;
   // NotOwn for a file that is not the user's own; Damaged for a file that
   // is no journal.
   platform::Status Open(const std::string& path);

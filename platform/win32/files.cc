@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/win32/utf8_wide.h"
@@ -48,7 +49,10 @@ Status ScanFolderEntries(
   return win32::ListEntries(folder, [&](std::wstring_view name, DWORD attributes) {
     const std::string narrow = NarrowText(name);
     if (IsListed(name, attributes)) {
-      visit(narrow, EntryKind::Listed, no_native);
+      // A "?" put in place of a character outside Windows-1252 loses the
+      // name: the system's spelling goes with it.
+      const bool lossy = std::count(narrow.begin(), narrow.end(), '?') > std::count(name.begin(), name.end(), L'?');
+      visit(narrow, EntryKind::Listed, lossy ? WideToUtf8(std::wstring(name).c_str()) : no_native);
     } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & kNoFolder) == 0 && name[0] != L'.') {
       visit(narrow, EntryKind::Folder, WideToUtf8(std::wstring(name).c_str()));
     } else if ((attributes & kNotPlain) == 0 && IsLeftoverName(name)) {

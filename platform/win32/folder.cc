@@ -139,8 +139,9 @@ void Folder::Close() {
 }
 
 // Fills in what the folder is, from its handle; path_ holds the path it was
-// opened by until the system says where the handle leads.
-Status Folder::Finish(const char* call) {
+// opened by until the system says where the handle leads. Every folder asks
+// its own volume: the parent's answers are not taken over here.
+Status Folder::Finish(const char* call, const Folder*, const std::string&) {
   HANDLE handle = Native(handle_);
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -171,7 +172,7 @@ Status Folder::Open(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) return LastSystemFailure("CreateFileW");
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   path_ = ShownPath(wide);
-  return Finish("CreateFileW");
+  return Finish("CreateFileW", nullptr, {});
 }
 
 Status Folder::OpenNoLink(const std::string& path) {
@@ -187,7 +188,7 @@ Status Folder::OpenNoLink(const std::string& path) {
   }
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   path_ = ShownPath(wide);
-  return Finish("CreateFileW");
+  return Finish("CreateFileW", nullptr, {});
 }
 
 Status Folder::OpenChild(const Folder& parent, const std::string& native_name) {
@@ -208,7 +209,7 @@ Status Folder::OpenChild(const Folder& parent, const std::string& native_name) {
   }
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   path_ = ShownPath(wide);
-  return Finish("CreateFileW");
+  return Finish("CreateFileW", nullptr, {});
 }
 
 Status Folder::OpenCurrent() { return Open("."); }
