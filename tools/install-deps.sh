@@ -4,8 +4,10 @@
 set -euo pipefail
 
 # CLI11 (header-only) parses mp3tidy-cli's options, also in the Windows build.
+# The icons are drawn from SVG by rsvg-convert and packed into Windows icons
+# by icotool.
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev
-                zlib1g-dev libcli11-dev)
+                libcli11-dev librsvg2-bin icoutils)
 # The end-to-end tests drive the real windows in an X server; the tag tests
 # make, tag and decode real MP3 files.
 # The file-system matrix mounts exFAT and NTFS images.

@@ -7,7 +7,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Pixmap.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -61,11 +60,10 @@ constexpr Fl_Font kFont = FL_HELVETICA;
 // multiplies it, and with it the dialog units and so the whole layout.
 constexpr Fl_Fontsize kBaseFontSize = 11;
 
-// The desktop's scale as found when the display opened: the font size, and
-// the whole number of times each icon pixel is drawn.
+// The desktop's scale as found when the display opened: it sizes the font
+// and picks the drawing of each glyph.
 double g_scale = 1;
 Fl_Fontsize g_font_size = kBaseFontSize;
-int g_icon_zoom = 1;
 
 // Pixels of a 96-dpi design at the desktop's scale.
 int Scaled(int pixels) { return static_cast<int>(pixels * g_scale + 0.5); }
@@ -307,7 +305,6 @@ void OpenDisplay() {
   fl_open_display();
   g_scale = fltk_window::DesktopScale();
   g_font_size = static_cast<Fl_Fontsize>(kBaseFontSize * g_scale + 0.5);
-  g_icon_zoom = std::max(1, static_cast<int>(g_scale + 0.5));
   Fl::visible_focus(1);
   Fl::event_dispatch(DispatchEvent);
   s.DisplayOpen = true;
@@ -385,10 +382,8 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   window->callback(WindowCloseRequested);
   window->xclass("mp3tidy");
   ApplyFont(window);
-  if (Fl_Pixmap* icon = fltk_window::FindIcon("0-ICON")) {
-    const Fl_RGB_Image image(icon, window->color());
-    window->icon(&image);
-  }
+  std::vector<const Fl_RGB_Image*> icons = fltk_window::ProgramIcons();
+  if (!icons.empty()) window->icons(icons.data(), static_cast<int>(icons.size()));
   s.Window = window;
   s.Exists = true;
   s.Controls.clear();
@@ -445,7 +440,7 @@ void AddControl(
       auto* box = new Fl_Box(px, py, pw, ph);
       box->box(FL_FLAT_BOX);
       box->clear_visible_focus();
-      if (Fl_Image* icon = fltk_window::FindIconAt(text, g_icon_zoom)) {
+      if (Fl_Image* icon = fltk_window::FindIconAt(text, g_scale)) {
         box->image(icon);
         box->size(icon->w(), icon->h());
       }
@@ -545,7 +540,7 @@ void SetControlImage(int id, const std::string& name) {
   Control* c = FindControl(id);
   if (c == nullptr || c->Kind != ControlKind::Image) return;
   Fl_Widget* box = c->Widget;
-  Fl_Image* icon = fltk_window::FindIconAt(name, g_icon_zoom);
+  Fl_Image* icon = fltk_window::FindIconAt(name, g_scale);
   if (icon == nullptr) return;  // a missing icon leaves the control as it is
   if (box->image() == icon) return;
   S().Window->damage(FL_DAMAGE_ALL, box->x(), box->y(), box->w(), box->h());
