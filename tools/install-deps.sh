@@ -17,8 +17,10 @@ test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
 # The tag corpus (tags/make_corpus.py) and the comparison with other tools
 # (tags/compare_tools.sh): more encoders and taggers.
 test_packages+=(libsox-fmt-mp3 ffmpeg id3v2 eyed3 kid3-cli time)
-# The Windows program: cross compiler and Wine to run its tests.
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# The Windows program: cross compiler and Wine to run its tests; Wine's own
+# fonts, in which the layout test measures the window once more (their
+# "MS Sans Serif" has the widths of Windows').
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
 # A second compiler: the test command builds with clang too.
 clang_packages=(clang)
 # The packages (tools/package.sh) and their checks: the Debian package

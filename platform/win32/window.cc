@@ -46,8 +46,14 @@ MainWindow& Window() {
   return window;
 }
 
-// The window font: "MS Sans Serif", 8 point.
-constexpr int kFontPoints = 8;
+// The window font: "MS Sans Serif", 8 point; its dialog units lay the
+// window out. A system without it (Wine without its own fonts) draws
+// another face, as a rule a wider one (DejaVu Sans): that face draws the
+// texts at 7.5 point, so that the longest German texts (a long date,
+// five-digit counters) fit the fields made for the 8-point face, as the
+// Linux window does with the desktop's sans serif.
+constexpr int kLayoutTenthPoints = 80;
+constexpr int kSubstituteTenthPoints = 75;
 constexpr wchar_t kFontFace[] = L"MS Sans Serif";
 
 // DPI calls of Windows 10 (1607 and later), looked up when first needed:
@@ -94,19 +100,39 @@ SIZE WindowSizeAtDpi(HWND window, SIZE client, UINT dpi) {
   return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-HFONT WindowFont(UINT dpi) {
+HFONT FontAtDpi(UINT dpi, int tenth_points) {
   LOGFONTW font = {};
-  font.lfHeight = -MulDiv(kFontPoints, static_cast<int>(dpi), 72);
+  font.lfHeight = -MulDiv(tenth_points, static_cast<int>(dpi), 720);
   font.lfCharSet = DEFAULT_CHARSET;
   std::memcpy(font.lfFaceName, kFontFace, sizeof kFontFace);
   return CreateFontIndirectW(&font);
 }
 
-// The dialog base units of the window font at 96 dpi, as Windows works
-// them out for a dialog: the average width of the Latin letters, rounded,
-// and the character height.
+// Whether the system draws the font with the face asked for.
+bool HasOwnFace(HFONT font) {
+  HDC screen = GetDC(nullptr);
+  if (screen == nullptr) return true;
+  HGDIOBJ old_font = SelectObject(screen, font);
+  wchar_t face[LF_FACESIZE] = {};
+  const int length = GetTextFaceW(screen, LF_FACESIZE, face);
+  SelectObject(screen, old_font);
+  ReleaseDC(nullptr, screen);
+  return length == 0 || lstrcmpiW(face, kFontFace) == 0;
+}
+
+// The font the window's texts are drawn with at a DPI.
+HFONT WindowFont(UINT dpi) {
+  HFONT font = FontAtDpi(dpi, kLayoutTenthPoints);
+  if (font == nullptr || HasOwnFace(font)) return font;
+  DeleteObject(font);
+  return FontAtDpi(dpi, kSubstituteTenthPoints);
+}
+
+// The dialog base units of the 8-point window font at 96 dpi, as Windows
+// works them out for a dialog: the average width of the Latin letters,
+// rounded, and the character height.
 void MeasureBaseUnits(MainWindow& window) {
-  HFONT font = WindowFont(96);
+  HFONT font = FontAtDpi(96, kLayoutTenthPoints);
   HDC screen = GetDC(nullptr);
   if (font == nullptr || screen == nullptr) {
     if (font != nullptr) DeleteObject(font);

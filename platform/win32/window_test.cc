@@ -239,7 +239,6 @@ TEST_F(Win32WindowTest, ANewDpiLaysTheWindowOutAgain) {
   const UINT dpi = ScreenDpi();
   const Layout before = layout();
   EXPECT_EQ(before.OrbWidth, MulDiv(23, static_cast<int>(dpi), 96));
-  EXPECT_EQ(before.FontHeight, -MulDiv(8, static_cast<int>(dpi), 72));
 
   move_to_dpi(2 * dpi);
   const Layout doubled = layout();
@@ -250,7 +249,7 @@ TEST_F(Win32WindowTest, ANewDpiLaysTheWindowOutAgain) {
   EXPECT_NEAR(doubled.BoxBottom, 2 * before.BoxBottom, 1);
   EXPECT_EQ(doubled.OrbWidth, MulDiv(23, static_cast<int>(2 * dpi), 96));
   EXPECT_EQ(doubled.OrbHeight, MulDiv(12, static_cast<int>(2 * dpi), 96));
-  EXPECT_EQ(doubled.FontHeight, -MulDiv(8, static_cast<int>(2 * dpi), 72));
+  EXPECT_NEAR(doubled.FontHeight, 2 * before.FontHeight, 1);
   // A glyph set while at the new DPI comes at its size too.
   SetControlImage(80, "KREUZ_rt");
   RECT tag;
