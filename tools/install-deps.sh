@@ -24,8 +24,9 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
 # A second compiler: the test command builds with clang too.
 clang_packages=(clang)
 # The packages (tools/package.sh) and their checks: the Debian package
-# tools, the zip, and the validators of the package and the desktop files.
-package_packages=(dpkg-dev file zip unzip lintian desktop-file-utils appstream man-db)
+# tools, the zip, the Windows installer (wixl builds it, msiinfo reads it),
+# and the validators of the package and the desktop files.
+package_packages=(dpkg-dev file zip unzip wixl msitools lintian desktop-file-utils appstream man-db)
 # The HiDPI test loads Xft.dpi into the X resources with xrdb.
 hidpi_packages=(x11-xserver-utils)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes, and

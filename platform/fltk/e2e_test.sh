@@ -12,7 +12,8 @@
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
 # MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
-# (the desktop entry whose Exec line starts the program),
+# (the desktop entry whose Exec line starts the program) and
+# MP3TIDY_DESKTOP_GROUP (its group with that line),
 # MP3TIDY_LAYOUT_TEST (the main window's layout test).
 set -euo pipefail
 
@@ -435,24 +436,22 @@ case "$scenario" in
     ;;
 
   desktop_entry)
-    # Started as the desktop starts it when "Open with" is chosen on a
-    # folder: the Exec line of the desktop entry (MP3TIDY_DESKTOP_ENTRY),
-    # with %f the folder, run from the home folder, the program found on the
-    # PATH beside MP3TIDY.
+    # Started as the desktop starts it on a folder: the Exec line of
+    # MP3TIDY_DESKTOP_ENTRY (the group MP3TIDY_DESKTOP_GROUP, by default the
+    # entry itself; a Dolphin service menu's action or a Nemo action) on a
+    # folder whose name holds a blank, with the field codes expanded as the
+    # file manager expands them, run from the home folder, the program found
+    # on the PATH beside MP3TIDY.
     : "${MP3TIDY_DESKTOP_ENTRY:?set MP3TIDY_DESKTOP_ENTRY to the desktop entry}"
+    dir="$work/Alte Platten"
+    mkdir -p "$dir"
     write_mp3 "$dir/$beatles" audio
     write_mp3 "$dir/01 - Zugabe.mp3" audio
     mkdir -p "$work/home"
-    exec_line=$(sed -n 's/^Exec=//p' "$MP3TIDY_DESKTOP_ENTRY" | head -n1)
-    read -r -a words <<<"$exec_line"
     command=()
-    for word in "${words[@]}"; do
-      case "$word" in
-        %f | %F | %u | %U) command+=("$dir") ;;
-        %*) ;;
-        *) command+=("$word") ;;
-      esac
-    done
+    while IFS= read -r -d '' word; do command+=("$word"); done < <(
+      python3 "$(dirname "$0")/../../tools/desktop_actions.py" argv "$MP3TIDY_DESKTOP_ENTRY" \
+        "${MP3TIDY_DESKTOP_GROUP:-Desktop Entry}" "$dir")
     [ "${command[0]}" = mp3tidy ] || fail "the Exec line starts «${command[0]}»"
     (cd "$work/home" && PATH="$(dirname "$MP3TIDY"):$PATH" exec "${command[@]}") >"$work/program.log" 2>&1 &
     app_pid=$!

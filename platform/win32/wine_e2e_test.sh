@@ -9,6 +9,10 @@
 #   PROGRAM  mp3tidy.exe
 #   SCENARIO rename | escape | close | delete-tag | empty | folder-argument |
 #            bad-call | hidpi | layout (PROGRAM: the main window's layout test)
+#            | explorer-menu | explorer-background (PROGRAM: a helper that
+#            runs Explorer's menu entry of a folder, packaging/windows/
+#            explorer_verb.cc; mp3tidy installed by the MSI) | start-menu
+#            (PROGRAM: the Start-menu entry, a .lnk file)
 #
 # Where Wine differs from Windows:
 # - Xvfb runs no window manager, so the window has no caption bar and no close
@@ -336,6 +340,46 @@ case "$scenario" in
     xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) click 1
     xdotool key Return
     wait_program_end 2
+    [ "$(snapshot)" = "$before" ] || fail "files changed: $(ls)"
+    ;;
+  explorer-menu | explorer-background)
+    # "Mit mp3tidy aufräumen" in Explorer's menu of a folder whose name
+    # holds a blank (or of its empty space), started from another folder:
+    # the helper runs the registered command line with the folder put in as
+    # Explorer does; the program works in that folder.
+    album="$run/files/Alte Platten"
+    mkdir -p "$album" "$run/elsewhere"
+    printf 'beatles' >"$album/03 - the beatles - let it be (live).mp3"
+    cd "$run/elsewhere"
+    kind=folder
+    [ "$scenario" = explorer-background ] && kind=background
+    start_program mp3tidy "$(windows_path "$album")" "$kind"
+    wait_main_window
+    expect_field old_name "03 - the beatles - let it be (live).mp3"
+    click_delete_tag
+    click_category_en
+    expect_field new_name "EN  Beatles -- Let It Be - live.MP"
+    click_artist
+    xdotool key Return
+    wait_program_end
+    [ "$(ls "$album")" = "EN  Beatles -- Let It Be - live.MP" ] || fail "after the rename: $(ls "$album")"
+    [ -z "$(ls -A "$run/elsewhere")" ] || fail "files appeared in the start folder: $(ls -A "$run/elsewhere")"
+    ;;
+  start-menu)
+    # The Start-menu entry, opened as the shell opens a shortcut: the
+    # program asks for the folder first; cancelling ends it quietly.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    before=$(snapshot)
+    "$wine" start /wait /unix "$program" >"$run/program.log" 2>&1 &
+    program_pid=$!
+    wait_for 60 "the folder dialog" find_window "Ordner mit MP3-Dateien"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 1
+    screenshot folder-dialog "$WIDTH" "$HEIGHT" "$X" "$Y"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key Escape
+    wait_program_end
+    if xdotool search --onlyvisible --name "MP3  -  Dateien umbenennen" >/dev/null 2>&1; then fail "the main window opened"; fi
     [ "$(snapshot)" = "$before" ] || fail "files changed: $(ls)"
     ;;
   hidpi)
