@@ -21,7 +21,6 @@
 import configparser
 import glob
 import os
-import py_compile
 import shlex
 import subprocess
 import sys
@@ -56,6 +55,14 @@ class Checker:
     def fault(self, path, message):
         self.faults.append(f"{os.path.relpath(path, self.root)}: {message}")
 
+    def key_file(self, path):
+        """The key file, or None (and a fault) when it is not one."""
+        try:
+            return read_key_file(path)
+        except (configparser.Error, UnicodeDecodeError) as error:
+            self.fault(path, f"is no key file: {error}")
+            return None
+
     def installed(self, path, program):
         if not os.path.isfile(os.path.join(self.root, "usr/bin", program)):
             self.fault(path, f"runs {program}, which the package does not install")
@@ -73,7 +80,10 @@ class Checker:
 
     def applications(self):
         for path in sorted(glob.glob(os.path.join(self.root, "usr/share/applications/*.desktop"))):
-            entry = read_key_file(path)["Desktop Entry"]
+            entries = self.key_file(path)
+            if entries is None:
+                continue
+            entry = entries["Desktop Entry"] if "Desktop Entry" in entries else {}
             if entry.get("Type") == "Application" and "inode/directory" in values(entry, "MimeType"):
                 self.fault(path, "an application that lists inode/directory would open every folder")
 
@@ -86,7 +96,12 @@ class Checker:
             for line in (report.stdout + report.stderr).splitlines():
                 if not any(message in line for message in SERVICE_ONLY_MESSAGES):
                     self.fault(path, "desktop-file-validate: " + line)
-            menu = read_key_file(path)
+            menu = self.key_file(path)
+            if menu is None:
+                continue
+            if "Desktop Entry" not in menu:
+                self.fault(path, "has no group [Desktop Entry]")
+                continue
             entry = menu["Desktop Entry"]
             if entry.get("Type") != "Service" or "KonqPopupMenu/Plugin" not in values(entry, "X-KDE-ServiceTypes"):
                 self.fault(path, "is no service menu (Type=Service, X-KDE-ServiceTypes=KonqPopupMenu/Plugin)")
@@ -108,7 +123,9 @@ class Checker:
         if not paths:
             self.fault(self.root, "no Nemo action in usr/share/nemo/actions")
         for path in paths:
-            action_file = read_key_file(path)
+            action_file = self.key_file(path)
+            if action_file is None:
+                continue
             if "Nemo Action" not in action_file:
                 self.fault(path, "has no group [Nemo Action]")
                 continue
@@ -134,9 +151,10 @@ class Checker:
             self.fault(self.root, "no Nautilus extension in usr/share/nautilus-python/extensions")
         for path in paths:
             try:
-                py_compile.compile(path, cfile=os.devnull, doraise=True)
-            except py_compile.PyCompileError as error:
-                self.fault(path, str(error))
+                with open(path, encoding="utf-8") as source:
+                    compile(source.read(), path, "exec")
+            except SyntaxError as error:
+                self.fault(path, f"does not compile: {error}")
 
 
 def check(root):

@@ -78,7 +78,7 @@ for program in mp3tidy mp3tidy-cli; do
     fail "$program.exe has no icon"
   sizes=$(icotool -l "$work/$program.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
   [ "$sizes" = "16 20 24 32 40 48 64 256 " ] || fail "$program.exe's icon has the sizes $sizes"
-  wrestool -x --type=16 "$work/zip/$program.exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -d '\0' |
+  wrestool -x --raw --type=16 "$work/zip/$program.exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -d '\0' |
     grep -q "FileVersion[^0-9A-Za-z]*$version" || fail "$program.exe carries no version $version"
 done
 
