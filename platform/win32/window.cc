@@ -130,7 +130,10 @@ HFONT WindowFont(UINT dpi) {
 
 // The dialog base units of the 8-point window font at 96 dpi, as Windows
 // works them out for a dialog: the average width of the Latin letters,
-// rounded, and the character height.
+// rounded, and the character height. MS Sans Serif itself is a bitmap font
+// whose sizes are made for one DPI, and a display of another DPI picks
+// another size for the same request: its units at 96 dpi are the ones
+// Windows has always given it.
 void MeasureBaseUnits(MainWindow& window) {
   HFONT font = FontAtDpi(96, kLayoutTenthPoints);
   HDC screen = GetDC(nullptr);
@@ -150,6 +153,11 @@ void MeasureBaseUnits(MainWindow& window) {
   }
   SelectObject(screen, old_font);
   ReleaseDC(nullptr, screen);
+  const bool bitmap_font = (metrics.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR | TMPF_DEVICE)) == 0;
+  if (bitmap_font && HasOwnFace(font)) {
+    window.BaseX = 6;
+    window.BaseY = 13;
+  }
   DeleteObject(font);
 }
 

@@ -421,7 +421,7 @@ case "$scenario" in
     # PROGRAM is the main window's layout test: every text measured in the
     # real window, at 96, 144 and 192 dpi, in the face this Wine draws for
     # "MS Sans Serif"; and where Debian's fonts-wine is installed, once more
-    # at 96 dpi with Wine's own MS Sans Serif, which has Windows' widths.
+    # with Wine's own MS Sans Serif, a bitmap font with Windows' widths.
     run_layout() {
       "$wine" "$program" >"$run/layout.log" 2>&1 || {
         grep -E "needs|scrolls" "$run/layout.log" >&2 || cat "$run/layout.log" >&2
@@ -439,8 +439,10 @@ case "$scenario" in
         [ -e "$fonts/${font##*/}" ] && continue
         cp "$font" "$fonts/" && copied_fonts+=("$fonts/${font##*/}")
       done
-      set_dpi 96
-      run_layout "96 dpi in Wine's MS Sans Serif"
+      for dpi in 96 144 192; do
+        set_dpi "$dpi"
+        run_layout "$dpi dpi in Wine's MS Sans Serif"
+      done
     else
       echo "note: fonts-wine is not installed; the window is not measured in Wine's MS Sans Serif"
     fi
