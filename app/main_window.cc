@@ -39,7 +39,9 @@ std::int32_t CommitFlag = 0;
 const std::array<ControlRow, 47> MainWindowControls = {{
     {kFrame, 0, "Status ...", 5, 5, 490, 30, 0, kNone},
     {kLabel, 0, "Datum", 12, 20, 100, 10, 0, kNone},
-    {kTextBox, kDateFieldId, nullptr, 125, 19, 99, 12, 0, kNone},
+    // As wide as the room up to "Uhrzeit": a German long date such as
+    // "Donnerstag, 30. September 2026" fits (main_window_layout_test).
+    {kTextBox, kDateFieldId, nullptr, 125, 19, 110, 12, 0, kNone},
     {kLabel, 0, "Uhrzeit", 235, 20, 50, 10, 0, kNone},
     {kTextBox, kTimeFieldId, "time ...", 265, 19, 90, 12, 0, kNone},
     {kLabel, kFreeSpaceLabelId, nullptr, 365, 20, 45, 10, 0, kNone},
@@ -83,7 +85,8 @@ const std::array<ControlRow, 47> MainWindowControls = {{
     {kSunkenRight, kPercentTextId, "0 % ", 467, 268, 28, 11, 0, kNone},
     {kSunken, kFilesTotalTextId, " Dateien insgesamt: ...", 5, 287, 105, 11, 0, kNone},
     {kSunken, kFilesProcessedTextId, " Dateien bearbeitet: ...", 115, 287, 105, 11, 0, kNone},
-    {kSunken, kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6scht: ...", 225, 287, 105, 11, 0, kNone},
+    // Wide enough for a five-digit count.
+    {kSunken, kTagsDeletedTextId, " Dateien ID3-Tag gel\xF6scht: ...", 225, 287, 115, 11, 0, kNone},
     {kButton, kCancelButtonId, "Abbruch", 350, 286, 70, 14, 0, Callback::Cancel},
     {kButton, kOkButtonId, "ok", 425, 286, 70, 14, 0, Callback::Ok},
 }};

@@ -4,8 +4,10 @@
 set -euo pipefail
 
 # CLI11 (header-only) parses mp3tidy-cli's options, also in the Windows build.
+# The icons are drawn from SVG by rsvg-convert and packed into Windows icons
+# by icotool.
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev googletest libbenchmark-dev libfltk1.3-dev
-                zlib1g-dev libcli11-dev)
+                libcli11-dev librsvg2-bin icoutils)
 # The end-to-end tests drive the real windows in an X server; the tag tests
 # make, tag and decode real MP3 files.
 # The file-system matrix mounts exFAT and NTFS images.
@@ -15,13 +17,16 @@ test_packages=(xvfb xauth xdotool xclip x11-utils imagemagick fonts-dejavu-core
 # The tag corpus (tags/make_corpus.py) and the comparison with other tools
 # (bench/compare_tools.sh): more encoders and taggers.
 test_packages+=(libsox-fmt-mp3 ffmpeg id3v2 eyed3 kid3-cli time)
-# The Windows program: cross compiler and Wine to run its tests.
-windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+# The Windows program: cross compiler and Wine to run its tests; Wine's own
+# fonts, in which the layout test measures the window once more (their
+# "MS Sans Serif" has the widths of Windows').
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
 # A second compiler: the test command builds with clang too.
 clang_packages=(clang)
 # The packages (tools/package.sh) and their checks: the Debian package
-# tools, the zip, and the validators of the package and the desktop files.
-package_packages=(dpkg-dev file zip unzip lintian desktop-file-utils appstream man-db)
+# tools, the zip, the Windows installer (wixl builds it, msiinfo reads it),
+# and the validators of the package and the desktop files.
+package_packages=(dpkg-dev file zip unzip wixl msitools lintian desktop-file-utils appstream man-db)
 # The HiDPI test loads Xft.dpi into the X resources with xrdb.
 hidpi_packages=(x11-xserver-utils)
 # The fuzz targets: clang with libFuzzer and the sanitizers' runtimes, and

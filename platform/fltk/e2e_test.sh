@@ -8,11 +8,13 @@
 #   SCENARIO: preview | rename | enter_on_cancel | space_on_ok | cancel |
 #             wm_close | strip_tags | refused_run | no_files | folder_argument |
 #             file_argument | command_line | desktop_entry |
-#             choose_folder | choose_folder_cancel | own_folder | hidpi
+#             choose_folder | choose_folder_cancel | own_folder | hidpi | layout
 # Environment: MP3TIDY (the program), MP3TIDY_WM_CLOSE (sends a window the
 # window manager's close request), MP3TIDY_SHOTS (where screenshots go),
 # MP3TIDY_VERSION (the version --version is to print), MP3TIDY_DESKTOP_ENTRY
-# (the desktop entry whose Exec line starts the program).
+# (the desktop entry whose Exec line starts the program) and
+# MP3TIDY_DESKTOP_GROUP (its group with that line),
+# MP3TIDY_LAYOUT_TEST (the main window's layout test).
 set -euo pipefail
 
 scenario=${1:?usage: $0 SCENARIO}
@@ -223,9 +225,9 @@ rename_zugabe() {
 caption="MP3  -  Dateien umbenennen"
 beatles="03 - the beatles - let it be (live).mp3"
 
-# The HiDPI scenario has the screen a 4K monitor has.
+# The HiDPI scenarios have the screen a 4K monitor has.
 screen_size=1280x1024x24
-[ "$scenario" = hidpi ] && screen_size=3840x2160x24
+case "$scenario" in hidpi | layout) screen_size=3840x2160x24 ;; esac
 start_display
 
 case "$scenario" in
@@ -471,24 +473,22 @@ case "$scenario" in
     ;;
 
   desktop_entry)
-    # Started as the desktop starts it when "Open with" is chosen on a
-    # folder: the Exec line of the desktop entry (MP3TIDY_DESKTOP_ENTRY),
-    # with %f the folder, run from the home folder, the program found on the
-    # PATH beside MP3TIDY.
+    # Started as the desktop starts it on a folder: the Exec line of
+    # MP3TIDY_DESKTOP_ENTRY (the group MP3TIDY_DESKTOP_GROUP, by default the
+    # entry itself; a Dolphin service menu's action or a Nemo action) on a
+    # folder whose name holds a blank, with the field codes expanded as the
+    # file manager expands them, run from the home folder, the program found
+    # on the PATH beside MP3TIDY.
     : "${MP3TIDY_DESKTOP_ENTRY:?set MP3TIDY_DESKTOP_ENTRY to the desktop entry}"
+    dir="$work/Alte Platten"
+    mkdir -p "$dir"
     write_mp3 "$dir/$beatles" audio
     write_mp3 "$dir/01 - Zugabe.mp3" audio
     mkdir -p "$work/home"
-    exec_line=$(sed -n 's/^Exec=//p' "$MP3TIDY_DESKTOP_ENTRY" | head -n1)
-    read -r -a words <<<"$exec_line"
     command=()
-    for word in "${words[@]}"; do
-      case "$word" in
-        %f | %F | %u | %U) command+=("$dir") ;;
-        %*) ;;
-        *) command+=("$word") ;;
-      esac
-    done
+    while IFS= read -r -d '' word; do command+=("$word"); done < <(
+      python3 "$(dirname "$0")/../../tools/desktop_actions.py" argv "$MP3TIDY_DESKTOP_ENTRY" \
+        "${MP3TIDY_DESKTOP_GROUP:-Desktop Entry}" "$dir")
     [ "${command[0]}" = mp3tidy ] || fail "the Exec line starts «${command[0]}»"
     (cd "$work/home" && PATH="$(dirname "$MP3TIDY"):$PATH" exec "${command[@]}") >"$work/program.log" 2>&1 &
     app_pid=$!
@@ -582,8 +582,9 @@ case "$scenario" in
 
   hidpi)
     # A desktop at 200 % loads "Xft.dpi: 192" into the X resources: the
-    # window comes up about twice as wide and high as at 96 dpi, and works
-    # as before.
+    # window comes up twice as wide and high as at 96 dpi (within 5 %), its
+    # emblem (23 x 12 pixels at 96 dpi) is drawn at 46 x 24 from its own
+    # drawing, and the window works as before.
     write_mp3 "$dir/$beatles" audio
     start_program
     window=$(find_window "$caption")
@@ -599,9 +600,19 @@ case "$scenario" in
     echo "window at 96 dpi: ${width_96}x${height_96}, at 192 dpi: ${WIDTH}x${HEIGHT}"
     for pair in "$WIDTH $width_96" "$HEIGHT $height_96"; do
       read -r big small <<<"$pair"
-      [ $((100 * big)) -ge $((180 * small)) ] && [ $((100 * big)) -le $((220 * small)) ] ||
+      [ $((100 * big)) -ge $((190 * small)) ] && [ $((100 * big)) -le $((210 * small)) ] ||
         fail "the 192-dpi window is ${WIDTH}x${HEIGHT}, the 96-dpi one ${width_96}x${height_96}"
     done
+    # The emblem: all but the frame's background between the date label's
+    # text and the date field (dialog units 90 to 124 across, 14 to 34 down).
+    sleep 0.5
+    import -window "$window" "$work/hidpi.png" 2>/dev/null
+    read -r orb_w orb_h < <(convert "$work/hidpi.png" \
+      -crop "$((34 * WIDTH / 500))x$((20 * HEIGHT / 305))+$((90 * WIDTH / 500))+$((14 * HEIGHT / 305))" +repage \
+      -fuzz 3% -trim -format '%w %h\n' info:)
+    echo "emblem at 192 dpi: ${orb_w}x${orb_h}"
+    [ $((orb_w - 46)) -le 1 ] && [ $((46 - orb_w)) -le 1 ] && [ $((orb_h - 24)) -le 1 ] && [ $((24 - orb_h)) -le 1 ] ||
+      fail "the emblem is ${orb_w}x${orb_h} at 192 dpi, not 46x24"
     focus_window "$window"
     focus_control 53; press space        # EN  Englisch allg.
     focus_control 68; press space        # Dateityp ändern in 'MP': off
@@ -611,6 +622,20 @@ case "$scenario" in
     press Return
     expect_exit
     expect_listing "EN  Beatles -- Let It Be - live.mp3"
+    ;;
+
+  layout)
+    # Every text of the window fits its control at 100, 150 and 200 %
+    # (the test builds the real window and measures each text in it).
+    : "${MP3TIDY_LAYOUT_TEST:?set MP3TIDY_LAYOUT_TEST to the layout test}"
+    for dpi in 96 144 192; do
+      echo "Xft.dpi: $dpi" | xrdb -nocpp -merge
+      "$MP3TIDY_LAYOUT_TEST" >"$work/layout.log" 2>&1 || {
+        grep -E "^/|needs|scrolls" "$work/layout.log" >&2 || cat "$work/layout.log" >&2
+        fail "texts do not fit their controls at $dpi dpi"
+      }
+      echo "layout at $dpi dpi: every text fits"
+    done
     ;;
 
   *)

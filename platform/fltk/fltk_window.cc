@@ -7,7 +7,6 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Input.H>
-#include <FL/Fl_Pixmap.H>
 #include <FL/Fl_Return_Button.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,24 +29,25 @@
 
 namespace fltk_window {
 
-int MulDivRounded(int value, int numerator, int denominator) {
-  const long long product = static_cast<long long>(value) * numerator;
-  const long long half = denominator / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
-
-DialogBase MeasureDialogBase(Fl_Font font, Fl_Fontsize size) {
+DialogBase MeasureDialogBase(Fl_Font font, Fl_Fontsize size, double scale) {
   fl_font(font, size);
   // The average width of the Latin letters, rounded as dialog managers do.
   const double letters = fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   DialogBase base;
   base.X = (static_cast<int>(letters) / 26 + 1) / 2;
   base.Y = fl_height();
+  base.Scale = scale;
   return base;
 }
 
-int DuToPixelsX(const DialogBase& base, int du) { return MulDivRounded(du, base.X, 4); }
-int DuToPixelsY(const DialogBase& base, int du) { return MulDivRounded(du, base.Y, 8); }
+// Rounded half away from zero.
+int DuToPixels(int du, int base, int per, double scale) {
+  const double pixels = du * base * scale / per;
+  return static_cast<int>(pixels >= 0 ? std::floor(pixels + 0.5) : -std::floor(-pixels + 0.5));
+}
+
+int DuToPixelsX(const DialogBase& base, int du) { return DuToPixels(du, base.X, 4, base.Scale); }
+int DuToPixelsY(const DialogBase& base, int du) { return DuToPixels(du, base.Y, 8, base.Scale); }
 
 }  // namespace fltk_window
 
@@ -58,15 +59,20 @@ using platform::ControlKind;
 // The window font, a small sans serif like a Windows dialog's: Helvetica
 // maps to the desktop's sans font through fontconfig.
 constexpr Fl_Font kFont = FL_HELVETICA;
-// At 96 dpi; the desktop's scale (Xft.dpi, GDK_SCALE, QT_SCALE_FACTOR)
-// multiplies it, and with it the dialog units and so the whole layout.
-constexpr Fl_Fontsize kBaseFontSize = 11;
+// The layout is in dialog units of that font at 11 pixels (8 point at
+// 96 dpi, rounded as Windows rounds its dialog font), its texts are drawn at
+// 10. The desktop's sans serif (DejaVu Sans on Debian) is about a tenth
+// wider than the Windows dialog font the layout was made for: the longest
+// German texts (a long date, five-digit counters) fit their fields then as
+// they do on Windows. The desktop's scale (Xft.dpi, GDK_SCALE,
+// QT_SCALE_FACTOR) multiplies both, so the window's size follows it.
+constexpr Fl_Fontsize kLayoutFontSize = 11;
+constexpr Fl_Fontsize kTextFontSize = 10;
 
-// The desktop's scale as found when the display opened: the font size, and
-// the whole number of times each icon pixel is drawn.
+// The desktop's scale as found when the display opened: it sizes the font
+// and the layout and picks the drawing of each glyph.
 double g_scale = 1;
-Fl_Fontsize g_font_size = kBaseFontSize;
-int g_icon_zoom = 1;
+Fl_Fontsize g_font_size = kTextFontSize;
 
 // Pixels of a 96-dpi design at the desktop's scale.
 int Scaled(int pixels) { return static_cast<int>(pixels * g_scale + 0.5); }
@@ -76,7 +82,7 @@ int Scaled(int pixels) { return static_cast<int>(pixels * g_scale + 0.5); }
 constexpr int kBlockWidthDu = 2;
 constexpr char kBlockByte = '\x01';
 
-DialogBase g_base{6, 13};
+DialogBase g_base{7, 14, 1};
 
 // Width in pixels of a Windows-1252 text drawn by DrawLabelText.
 int LabelTextWidth(const std::string& text) {
@@ -307,8 +313,7 @@ void OpenDisplay() {
   if (s.DisplayOpen) return;
   fl_open_display();
   g_scale = fltk_window::DesktopScale();
-  g_font_size = static_cast<Fl_Fontsize>(kBaseFontSize * g_scale + 0.5);
-  g_icon_zoom = std::max(1, static_cast<int>(g_scale + 0.5));
+  g_font_size = static_cast<Fl_Fontsize>(kTextFontSize * g_scale + 0.5);
   Fl::visible_focus(1);
   Fl::event_dispatch(DispatchEvent);
   s.DisplayOpen = true;
@@ -374,7 +379,7 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   Session& s = S();
   if (s.Exists) return;
   OpenDisplay();
-  g_base = fltk_window::MeasureDialogBase(kFont, g_font_size);
+  g_base = fltk_window::MeasureDialogBase(kFont, kLayoutFontSize, g_scale);
   const int width = fltk_window::DuToPixelsX(g_base, width_du);
   const int height = fltk_window::DuToPixelsY(g_base, height_du);
   int sx = 0, sy = 0, sw = 0, sh = 0;
@@ -386,10 +391,8 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   window->callback(WindowCloseRequested);
   window->xclass("mp3tidy");
   ApplyFont(window);
-  if (Fl_Pixmap* icon = fltk_window::FindIcon("0-ICON")) {
-    const Fl_RGB_Image image(icon, window->color());
-    window->icon(&image);
-  }
+  std::vector<const Fl_RGB_Image*> icons = fltk_window::ProgramIcons();
+  if (!icons.empty()) window->icons(icons.data(), static_cast<int>(icons.size()));
   s.Window = window;
   s.Exists = true;
   s.Controls.clear();
@@ -446,7 +449,7 @@ void AddControl(
       auto* box = new Fl_Box(px, py, pw, ph);
       box->box(FL_FLAT_BOX);
       box->clear_visible_focus();
-      if (Fl_Image* icon = fltk_window::FindIconAt(text, g_icon_zoom)) {
+      if (Fl_Image* icon = fltk_window::FindIconAt(text, g_scale)) {
         box->image(icon);
         box->size(icon->w(), icon->h());
       }
@@ -561,7 +564,7 @@ void SetControlImage(int id, const std::string& name) {
   Control* c = FindControl(id);
   if (c == nullptr || c->Kind != ControlKind::Image) return;
   Fl_Widget* box = c->Widget;
-  Fl_Image* icon = fltk_window::FindIconAt(name, g_icon_zoom);
+  Fl_Image* icon = fltk_window::FindIconAt(name, g_scale);
   if (icon == nullptr) return;  // a missing icon leaves the control as it is
   if (box->image() == icon) return;
   S().Window->damage(FL_DAMAGE_ALL, box->x(), box->y(), box->w(), box->h());

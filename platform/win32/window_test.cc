@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,38 +44,59 @@ bool PumpUntil(Done done) {
   return done();
 }
 
-// The icons are made from XPM images at build time: every pixel has to land
-// in its place, in its colour, and the "None" pixels have to be see-through.
-TEST(Win32IconTest, IconPixelsAreTheXpmPixels) {
-  HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"test_pattern", IMAGE_ICON, 0, 0, 0));
-  ASSERT_NE(icon, nullptr);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 4;
-  info.bmiHeader.biHeight = -2;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP canvas = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_NE(canvas, nullptr);
-  HGDIOBJ old = SelectObject(dc, canvas);
-  const COLORREF background = RGB(255, 0, 255);
-  HBRUSH brush = CreateSolidBrush(background);
-  RECT all = {0, 0, 4, 2};
-  FillRect(dc, &all, brush);
-  ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 4, 2, 0, nullptr, DI_NORMAL));
-  const COLORREF expected[2][4] = {
-      {RGB(255, 0, 0), RGB(0, 192, 0), RGB(0, 0, 255), background},
-      {background, RGB(255, 0, 0), RGB(128, 128, 128), RGB(0, 0, 255)},
+struct Bytes {
+  const BYTE* Data = nullptr;
+  DWORD Size = 0;
+};
+
+// A resource of this program; no bytes when there is none.
+Bytes ResourceBytes(const wchar_t* name, const wchar_t* type) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC found = FindResourceW(module, name, type);
+  if (found == nullptr) return {};
+  return {static_cast<const BYTE*>(LockResource(LoadResource(module, found))), SizeofResource(module, found)};
+}
+
+// The width and height of the image Windows picks from an icon group for
+// the given size (the one it loads without stretching), or 0 x 0.
+std::pair<int, int> PickedImageSize(const wchar_t* group, int width, int height) {
+  const Bytes directory = ResourceBytes(group, MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+  if (directory.Data == nullptr) return {0, 0};
+  const int id = LookupIconIdFromDirectoryEx(const_cast<BYTE*>(directory.Data), TRUE, width, height, 0);
+  const Bytes image = ResourceBytes(MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(3));  // RT_ICON
+  if (image.Size < 24) return {0, 0};
+  const BYTE* b = image.Data;
+  // A PNG image (the 256-pixel program icon): the sizes in its header, big
+  // endian; else a bitmap of the colours and the mask, one above the other.
+  if (std::memcmp(b, "\x89PNG", 4) == 0)
+    return {b[16] << 24 | b[17] << 16 | b[18] << 8 | b[19], b[20] << 24 | b[21] << 16 | b[22] << 8 | b[23]};
+  return {b[4] | b[5] << 8 | b[6] << 16 | b[7] << 24, (b[8] | b[9] << 8 | b[10] << 16 | b[11] << 24) / 2};
+}
+
+UINT ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return static_cast<UINT>(dpi);
+}
+
+// The glyphs are drawn at build time for every scale step, the program icon
+// at every size Windows shows it: each size asked for has its own image.
+TEST(Win32IconTest, EveryScaleStepHasAnImageOfItsOwn) {
+  struct Glyph {
+    const wchar_t* Name;
+    int Width, Height;  // at 100 %
   };
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(dc, x, y), expected[y][x]) << x << "," << y;
-  SelectObject(dc, old);
-  DeleteObject(brush);
-  DeleteObject(canvas);
-  DeleteDC(dc);
-  DestroyIcon(icon);
+  for (const Glyph glyph : {Glyph{L"ORB", 23, 12}, Glyph{L"KREUZ_rt", 16, 16}, Glyph{L"HAKEN_gr", 16, 16}}) {
+    for (const int percent : {100, 125, 150, 175, 200, 225, 250, 300, 350, 400}) {
+      const int width = MulDiv(glyph.Width, percent, 100);
+      const int height = MulDiv(glyph.Height, percent, 100);
+      EXPECT_EQ(PickedImageSize(glyph.Name, width, height), std::make_pair(width, height))
+          << std::string(glyph.Name, glyph.Name + wcslen(glyph.Name)) << " at " << percent << " %";
+    }
+  }
+  for (const int size : {16, 20, 24, 32, 40, 48, 64, 256})
+    EXPECT_EQ(PickedImageSize(L"0-ICON", size, size), std::make_pair(size, size)) << size;
 }
 
 class Win32WindowTest : public ::testing::Test {
@@ -118,14 +140,15 @@ TEST_F(Win32WindowTest, ProgressBytesShowAsASolidBarOfTwoUnitsAStep) {
   for (int i = 0; i < 20; ++i) PumpOnce();  // the window draws only in here
   RECT client;
   GetClientRect(bar, &client);
-  RECT units = {0, 0, 100, 0};
-  MapDialogRect(Dialog(), &units);
+  RECT outer;
+  GetWindowRect(bar, &outer);
+  const int hundred_units = MulDiv(outer.right - outer.left, 100, 150);
   HDC dc = GetDC(bar);
   const COLORREF filled = GetSysColor(COLOR_HIGHLIGHT);
   const int middle = client.bottom / 2;
-  EXPECT_EQ(GetPixel(dc, units.right / 2, middle), filled);
-  EXPECT_EQ(GetPixel(dc, units.right - 4, middle), filled);
-  EXPECT_NE(GetPixel(dc, units.right + 8, middle), filled);
+  EXPECT_EQ(GetPixel(dc, hundred_units / 2, middle), filled);
+  EXPECT_EQ(GetPixel(dc, hundred_units - 4, middle), filled);
+  EXPECT_NE(GetPixel(dc, hundred_units + 8, middle), filled);
   ReleaseDC(bar, dc);
   // Any other text is an ordinary label again.
   SetControlText(101, " 50 %");
@@ -161,15 +184,84 @@ TEST_F(Win32WindowTest, IconsShowAtTheirOwnSize) {
     GetClientRect(control, &rect);
     return std::pair<LONG, LONG>(rect.right, rect.bottom);
   };
+  // Their own size at the screen's DPI: 23 x 12 and 16 x 16 pixels at 96.
+  const int dpi = static_cast<int>(ScreenDpi());
   HWND orb = GetWindow(Item(101), GW_HWNDNEXT);
-  EXPECT_EQ(size_of(orb), (std::pair<LONG, LONG>(23, 12)));
+  EXPECT_EQ(size_of(orb), (std::pair<LONG, LONG>(MulDiv(23, dpi, 96), MulDiv(12, dpi, 96))));
   SetControlImage(80, "KREUZ_rt");
   EXPECT_NE(SendMessageW(Item(80), STM_GETIMAGE, IMAGE_ICON, 0), 0);
-  EXPECT_EQ(size_of(Item(80)), (std::pair<LONG, LONG>(16, 16)));
+  EXPECT_EQ(size_of(Item(80)), (std::pair<LONG, LONG>(MulDiv(16, dpi, 96), MulDiv(16, dpi, 96))));
   SetControlImage(80, "haken_GR");  // names compare case-insensitively
   EXPECT_NE(SendMessageW(Item(80), STM_GETIMAGE, IMAGE_ICON, 0), 0);
   SetControlImage(80, "NO_SUCH_ICON");
   EXPECT_EQ(SendMessageW(Item(80), STM_GETIMAGE, IMAGE_ICON, 0), 0);
+}
+
+// Moving to a monitor of twice the DPI: Windows asks for the new size,
+// then sends the new DPI; the window, its font, its controls and its
+// glyphs double, and coming back restores every size exactly.
+TEST_F(Win32WindowTest, ANewDpiLaysTheWindowOutAgain) {
+  struct Layout {
+    int ClientWidth, ClientHeight;
+    int BoxLeft, BoxRight, BoxBottom;  // text box 12, in client coordinates
+    int OrbWidth, OrbHeight;
+    int FontHeight;
+    bool operator==(const Layout&) const = default;
+  };
+  auto layout = [] {
+    RECT client, box, orb;
+    GetClientRect(Dialog(), &client);
+    GetWindowRect(Item(12), &box);
+    MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&box), 2);
+    GetClientRect(GetWindow(Item(101), GW_HWNDNEXT), &orb);
+    LOGFONTW font = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Item(12), WM_GETFONT, 0, 0)), sizeof font, &font);
+    return Layout{static_cast<int>(client.right),
+                  static_cast<int>(client.bottom),
+                  static_cast<int>(box.left),
+                  static_cast<int>(box.right),
+                  static_cast<int>(box.bottom),
+                  static_cast<int>(orb.right),
+                  static_cast<int>(orb.bottom),
+                  static_cast<int>(font.lfHeight)};
+  };
+  // The frame's share of the size Windows asks for is the frame at the new
+  // DPI; Wine draws frames at one DPI, so only the client area is checked.
+  auto move_to_dpi = [](UINT dpi) {
+    RECT window;
+    GetWindowRect(Dialog(), &window);
+    SIZE asked = {window.right - window.left, window.bottom - window.top};
+    SendMessageW(Dialog(), 0x02E4 /* WM_GETDPISCALEDSIZE */, dpi, reinterpret_cast<LPARAM>(&asked));
+    RECT suggested = {window.left, window.top, window.left + asked.cx, window.top + asked.cy};
+    SendMessageW(Dialog(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    for (int i = 0; i < 20; ++i) PumpOnce();
+  };
+  const UINT dpi = ScreenDpi();
+  const Layout before = layout();
+  EXPECT_EQ(before.OrbWidth, MulDiv(23, static_cast<int>(dpi), 96));
+
+  move_to_dpi(2 * dpi);
+  const Layout doubled = layout();
+  EXPECT_NEAR(doubled.ClientWidth, 2 * before.ClientWidth, 1);
+  EXPECT_NEAR(doubled.ClientHeight, 2 * before.ClientHeight, 1);
+  EXPECT_NEAR(doubled.BoxLeft, 2 * before.BoxLeft, 1);
+  EXPECT_NEAR(doubled.BoxRight, 2 * before.BoxRight, 1);
+  EXPECT_NEAR(doubled.BoxBottom, 2 * before.BoxBottom, 1);
+  EXPECT_EQ(doubled.OrbWidth, MulDiv(23, static_cast<int>(2 * dpi), 96));
+  EXPECT_EQ(doubled.OrbHeight, MulDiv(12, static_cast<int>(2 * dpi), 96));
+  EXPECT_NEAR(doubled.FontHeight, 2 * before.FontHeight, 1);
+  // A glyph set while at the new DPI comes at its size too.
+  SetControlImage(80, "KREUZ_rt");
+  RECT tag;
+  GetClientRect(Item(80), &tag);
+  EXPECT_EQ(tag.right, MulDiv(16, static_cast<int>(2 * dpi), 96));
+
+  move_to_dpi(dpi);
+  SetControlImage(80, "");
+  SetControlImage(80, "KREUZ_rt");
+  EXPECT_TRUE(layout() == before);
+  GetClientRect(Item(80), &tag);
+  EXPECT_EQ(tag.right, MulDiv(16, static_cast<int>(dpi), 96));
 }
 
 TEST_F(Win32WindowTest, EnterConfirmsAndEscapeCancelsFromATextBox) {

@@ -8,7 +8,11 @@
 #   WORK     a directory of the build tree (Wine prefix, screenshots, runs)
 #   PROGRAM  mp3tidy.exe
 #   SCENARIO rename | escape | close | delete-tag | empty | folder-argument |
-#            own-folder | bad-call
+#            own-folder | bad-call | hidpi | layout (PROGRAM: the main window's
+#            layout test) | explorer-menu | explorer-background (PROGRAM: a
+#            helper that runs Explorer's menu entry of a folder,
+#            packaging/windows/explorer_verb.cc; mp3tidy installed by the MSI)
+#            | start-menu (PROGRAM: the Start-menu entry, a .lnk file)
 #
 # Where Wine differs from Windows:
 # - Xvfb runs no window manager, so the window has no caption bar and no close
@@ -16,8 +20,12 @@
 #   system close command (SC_CLOSE) that the close box sends.
 # - Wine's message box cannot copy its text with Ctrl+C as Windows' can, so
 #   the error box is checked by its caption, and its text on the screenshot.
-# - Wine draws "MS Sans Serif" with a substitute font of other widths, so
-#   some labels are cut at their right edge that fit on Windows.
+# - Debian's Wine does not find its own fonts (fonts-wine): it draws "MS Sans
+#   Serif" with a substitute of other widths (DejaVu Sans), which the window
+#   takes a half point smaller. The layout scenario measures both faces.
+# - Wine takes the display's DPI from the registry (HKCU\Control Panel\
+#   Desktop\LogPixels) when its server starts; it has one DPI for every
+#   monitor, so a move between monitors is tested in win32_window_test.
 # - Without a window manager Wine waits about two seconds for every window it
 #   destroys, so each run ends that much later than on Windows.
 # - Wine takes the user's locale from the Unix environment; the long date is
@@ -70,16 +78,26 @@ cd "$run/files"
 
 xvfb_pid=""
 program_pid=""
+copied_fonts=()
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
   "$wineserver" -k 2>/dev/null || true
+  # The prefix is shared by the scenarios: its DPI and fonts as before.
+  if [ "$scenario" = hidpi ] || [ "$scenario" = layout ]; then
+    "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+    "$wineserver" -k 2>/dev/null || true
+  fi
+  [ ${#copied_fonts[@]} -eq 0 ] || rm -f "${copied_fonts[@]}"
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
 
-# A display of our own; Xvfb picks a free number and reports it.
+# A display of our own; Xvfb picks a free number and reports it. The DPI
+# scenarios need the room of a 4K monitor.
+screen=1280x1024x24
+case "$scenario" in hidpi | layout) screen=3840x2160x24 ;; esac
 exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$run/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 "$screen" -nolisten tcp >"$run/xvfb.log" 2>&1 &
 xvfb_pid=$!
 read -r -t 20 display_number <&"$display_fd" || fail "Xvfb did not start"
 exec {display_fd}>&-
@@ -194,6 +212,19 @@ screenshot() {
     convert "$work/$1.full.png" -crop "${2}x${3}+${4}+${5}" +repage "$work/$1.png" &&
     rm -f "$work/$1.full.png" || echo "note: no screenshot $1" >&2
 }
+
+# The display's DPI for the programs started from now on.
+set_dpi() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+    fail "cannot set the DPI to $1"
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+}
+
+# Whether $1 is $2 times $3, within 5 %.
+follows_scale() { [ $((100 * $1)) -ge $((95 * $2 * $3)) ] && [ $((100 * $1)) -le $((105 * $2 * $3)) ]; }
 
 # ---- scenarios --------------------------------------------------------------
 
@@ -338,6 +369,111 @@ case "$scenario" in
     xdotool key Return
     wait_program_end 2
     [ "$(snapshot)" = "$before" ] || fail "files changed: $(ls)"
+    ;;
+  explorer-menu | explorer-background)
+    # "Mit mp3tidy aufräumen" in Explorer's menu of a folder whose name
+    # holds a blank (or of its empty space), started from another folder:
+    # the helper runs the registered command line with the folder put in as
+    # Explorer does; the program works in that folder.
+    album="$run/files/Alte Platten"
+    mkdir -p "$album" "$run/elsewhere"
+    printf 'beatles' >"$album/03 - the beatles - let it be (live).mp3"
+    cd "$run/elsewhere"
+    kind=folder
+    [ "$scenario" = explorer-background ] && kind=background
+    start_program mp3tidy "$(windows_path "$album")" "$kind"
+    wait_main_window
+    expect_field old_name "03 - the beatles - let it be (live).mp3"
+    click_delete_tag
+    click_category_en
+    expect_field new_name "EN  Beatles -- Let It Be - live.MP"
+    click_artist
+    xdotool key Return
+    wait_program_end
+    [ "$(ls "$album")" = "EN  Beatles -- Let It Be - live.MP" ] || fail "after the rename: $(ls "$album")"
+    [ -z "$(ls -A "$run/elsewhere")" ] || fail "files appeared in the start folder: $(ls -A "$run/elsewhere")"
+    ;;
+  start-menu)
+    # The Start-menu entry, opened as the shell opens a shortcut: the
+    # program asks for the folder first; cancelling ends it quietly.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    before=$(snapshot)
+    "$wine" start /wait /unix "$program" >"$run/program.log" 2>&1 &
+    program_pid=$!
+    wait_for 60 "the folder dialog" find_window "Ordner mit MP3-Dateien"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 1
+    screenshot folder-dialog "$WIDTH" "$HEIGHT" "$X" "$Y"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key Escape
+    wait_program_end
+    if xdotool search --onlyvisible --name "MP3  -  Dateien umbenennen" >/dev/null 2>&1; then fail "the main window opened"; fi
+    [ "$(snapshot)" = "$before" ] || fail "files changed: $(ls)"
+    ;;
+  hidpi)
+    # At 96, 144 and 192 dpi: the window is 1, 1.5 and 2 times its 96-dpi
+    # size (within 5 %), and the emblem in the status frame (23 x 12 pixels
+    # at 96 dpi) is drawn at that scale, from its own drawing.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    declare -A width height
+    for dpi in 96 144 192; do
+      set_dpi "$dpi"
+      start_program
+      wait_main_window
+      screenshot "window-$dpi" "$win_w" "$win_h" "$win_x" "$win_y"
+      # The emblem: everything but the frame's background between the date
+      # label's text and the date field (dialog units 90 to 124 across, 14
+      # to 34 down).
+      read -r orb_w orb_h < <(convert "$work/window-$dpi.png" \
+        -crop "$((34 * win_w / 500))x$((20 * win_h / 305))+$((90 * win_w / 500))+$((14 * win_h / 305))" +repage \
+        -fuzz 3% -trim -format '%w %h\n' info:)
+      echo "at $dpi dpi: window ${win_w}x${win_h}, emblem ${orb_w}x${orb_h}"
+      xdotool key Escape
+      wait_program_end
+      width[$dpi]=$win_w height[$dpi]=$win_h
+      # Its own size at this DPI, rounded as the window rounds it, give or
+      # take the pixel its soft edge may lose.
+      want_w=$(((23 * dpi + 48) / 96)) want_h=$(((12 * dpi + 48) / 96))
+      [ $((orb_w - want_w)) -le 1 ] && [ $((want_w - orb_w)) -le 1 ] &&
+        [ $((orb_h - want_h)) -le 1 ] && [ $((want_h - orb_h)) -le 1 ] ||
+        fail "at $dpi dpi the emblem is ${orb_w}x${orb_h}, not ${want_w}x${want_h}"
+    done
+    # Twice the size at 144 dpi is three times the one at 96, at 192 four.
+    for dpi in 144 192; do
+      follows_scale $((2 * width[$dpi])) "${width[96]}" $((2 * dpi / 96)) &&
+        follows_scale $((2 * height[$dpi])) "${height[96]}" $((2 * dpi / 96)) ||
+        fail "at $dpi dpi the window is ${width[$dpi]}x${height[$dpi]}, at 96 dpi ${width[96]}x${height[96]}"
+    done
+    ;;
+  layout)
+    # PROGRAM is the main window's layout test: every text measured in the
+    # real window, at 96, 144 and 192 dpi, in the face this Wine draws for
+    # "MS Sans Serif"; and where Debian's fonts-wine is installed, once more
+    # with Wine's own MS Sans Serif, a bitmap font with Windows' widths.
+    run_layout() {
+      "$wine" "$program" >"$run/layout.log" 2>&1 || {
+        grep -E "needs|scrolls" "$run/layout.log" >&2 || cat "$run/layout.log" >&2
+        fail "texts do not fit their controls at $1"
+      }
+      echo "layout at $1: every text fits"
+    }
+    for dpi in 96 144 192; do
+      set_dpi "$dpi"
+      run_layout "$dpi dpi"
+    done
+    if [ -f /usr/share/wine/fonts/sserife.fon ]; then
+      fonts=$WINEPREFIX/drive_c/windows/Fonts
+      for font in /usr/share/wine/fonts/*; do
+        [ -e "$fonts/${font##*/}" ] && continue
+        cp "$font" "$fonts/" && copied_fonts+=("$fonts/${font##*/}")
+      done
+      for dpi in 96 144 192; do
+        set_dpi "$dpi"
+        run_layout "$dpi dpi in Wine's MS Sans Serif"
+      done
+    else
+      echo "note: fonts-wine is not installed; the window is not measured in Wine's MS Sans Serif"
+    fi
     ;;
   *)
     fail "unknown scenario"
