@@ -50,6 +50,9 @@ bool IsJournalSync(const std::string& call) { return call == "fdatasync" || call
 bool IsRename(const std::string& call) { return call == "renameat2" || call == "SetFileInformationByHandle"; }
 
 TEST_F(CliTest, AFolderReplacedBeforeItsRenamesGetsNone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder the run holds cannot be moved on Windows (its own tests swap it from outside)";
+#endif
   fs::create_directory("album");
   WriteFile("album/abc - def.mp3", "mine");
   WriteFile("album/ghi - jkl.mp3", "mine too");

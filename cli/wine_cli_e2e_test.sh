@@ -46,7 +46,8 @@ expected="umbenennen  03 - the beatles - let it be (live).mp3  -> EN  Beatles --
 umbenennen  abc - def.mp3                            -> EN  Abc -- Def.mp3
 abgelehnt   abc -- def.mp3                           -> EN  Abc -- Def.mp3  (eine frühere Datei dieses Laufs bekommt den neuen Namen)
 umbenennen  Ärger - zz.mp3                           -> EN  Ärger -- Zz.mp3
-Probelauf, nichts geändert: 3 umzubenennen, 1 abgelehnt, 0 unverändert"
+Probelauf, nichts geändert: 3 umzubenennen, 1 abgelehnt, 0 unverändert
+Ausführen: mp3tidy-cli --category EN --no-mp --apply"
 [ "$out" = "$expected" ] || fail "dry run printed:
 $out"
 [ "$(listing)" = "$before" ] || fail "the dry run changed the folder"

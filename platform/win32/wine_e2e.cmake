@@ -13,7 +13,7 @@ set(e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/wine_e2e_test.sh)
 set(e2e_work ${CMAKE_BINARY_DIR}/wine-e2e)
 add_test(NAME wine_e2e_boot COMMAND bash ${e2e_script} boot ${e2e_work})
 set_tests_properties(wine_e2e_boot PROPERTIES FIXTURES_SETUP wine_e2e RESOURCE_LOCK wine_e2e TIMEOUT 300)
-foreach(scenario rename escape close delete-tag empty folder-argument own-folder bad-call hidpi)
+foreach(scenario rename escape close delete-tag empty folder-argument own-folder bad-call refused-run hidpi)
   add_test(NAME wine_e2e_${scenario} COMMAND bash ${e2e_script} ${scenario} ${e2e_work} $<TARGET_FILE:mp3tidy>)
   set_tests_properties(wine_e2e_${scenario} PROPERTIES
     FIXTURES_REQUIRED wine_e2e RESOURCE_LOCK wine_e2e TIMEOUT 180 LABELS e2e)

@@ -8,7 +8,7 @@
 #   WORK     a directory of the build tree (Wine prefix, screenshots, runs)
 #   PROGRAM  mp3tidy.exe
 #   SCENARIO rename | escape | close | delete-tag | empty | folder-argument |
-#            own-folder | bad-call | hidpi | layout (PROGRAM: the main window's
+#            own-folder | bad-call | refused-run | hidpi | layout (PROGRAM: the main window's
 #            layout test) | explorer-menu | explorer-background (PROGRAM: a
 #            helper that runs Explorer's menu entry of a folder,
 #            packaging/windows/explorer_verb.cc; mp3tidy installed by the MSI)
@@ -288,6 +288,26 @@ case "$scenario" in
     cmp -s "$preview" "$run/frames" || fail "the copy is not exactly the audio frames"
     printf '%s\n' "$before" | grep -q ' abba - waterloo.mp3$' &&
       [ "$(snapshot | grep -v " $preview\$")" = "$before" ] || fail "the original changed or other files appeared: $(ls -a)"
+    ;;
+  refused-run)
+    # A file whose new name another file has: the run does what it can, then
+    # says what it could not do, and ends with status 1 once that is read.
+    printf 'beatles' >"03 - the beatles - let it be (live).mp3"
+    printf 'abc' >"abc - def.mp3"
+    printf 'taken' >"ABC -- Def.MP"
+    start_program
+    wait_main_window
+    click_delete_tag
+    xdotool key Return
+    wait_for 60 "the message box" find_window "^mp3tidy$"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 0.5
+    screenshot failure-box "$WIDTH" "$HEIGHT" "$X" "$Y"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 10)) click 1
+    xdotool key Return
+    wait_program_end 1
+    [ "$(cat "ABC -- Def.MP")" = taken ] && [ "$(cat "abc - def.mp3")" = abc ] || fail "after the run: $(ls)"
+    [ -f "BEAtles -- Let it be - live.MP" ] || fail "the other file was not renamed: $(ls)"
     ;;
   empty)
     # No MP3 file: the error box, then the program ends.
