@@ -13,8 +13,8 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "app/status_panel.h"
-#include "platform/encoding.h"
 #include "platform/window.h"
+#include "text/cp1252.h"
 #include "text/text.h"
 
 #ifdef _WIN32
@@ -104,7 +104,7 @@ struct Fit {
 #ifdef _WIN32
 
 std::wstring Wide(const Text& text) {
-  const std::u16string utf16 = platform::Cp1252ToUtf16(text);
+  const std::u16string utf16 = mp3tidy::Cp1252ToUtf16(text);
   return std::wstring(utf16.begin(), utf16.end());
 }
 
@@ -207,7 +207,7 @@ struct ScrollReader : Fl_Input {
 };
 
 int WidthOf(const Text& text) {
-  const std::string utf8 = platform::Cp1252ToUtf8(text);
+  const std::string utf8 = mp3tidy::Cp1252ToUtf8(text);
   return static_cast<int>(fl_width(utf8.c_str(), static_cast<int>(utf8.size())) + 0.5);
 }
 
@@ -288,7 +288,7 @@ TEST_F(MainWindowLayoutTest, EveryTextFitsItsControl) {
       for (int i = 0; i < 5; ++i) platform::PumpOnce();
       const Fit fit = Measure(row, static_cast<int>(index), text);
       std::string shown = "the full progress bar";
-      if (!IsBar(text)) shown = "\"" + platform::Cp1252ToUtf8(text).append("\"");
+      if (!IsBar(text)) shown = "\"" + mp3tidy::Cp1252ToUtf8(text).append("\"");
       EXPECT_LE(fit.Needed, fit.Room) << "control " << index + 1 << " (id " << row.Id << ") at " << ScaleText() << ": "
                                       << shown << " needs " << fit.Needed << " px, has " << fit.Room;
       EXPECT_LE(fit.NeededHeight, fit.RoomHeight)

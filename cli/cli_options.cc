@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "mp3tidy_version.h"
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 namespace mp3tidy {
 namespace {
@@ -11,8 +11,8 @@ namespace {
 // Converts an option text to Windows-1252, refusing what the code page
 // cannot hold rather than putting "?" in its place.
 bool ToCp1252(const std::string& utf8, Text* text) {
-  *text = platform::Utf8ToCp1252(utf8);
-  return platform::Cp1252ToUtf8(*text) == utf8;
+  *text = mp3tidy::Utf8ToCp1252(utf8);
+  return mp3tidy::Cp1252ToUtf8(*text) == utf8;
 }
 
 // "CO, DD, ...": the codes as they are typed.

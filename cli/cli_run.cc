@@ -16,12 +16,12 @@
 #include "plan/failure_text.h"
 #include "plan/plan.h"
 #include "platform/cli_files.h"
-#include "platform/encoding.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/folder.h"
 #include "platform/start.h"
 #include "tags/tag_free_copy.h"
+#include "text/cp1252.h"
 
 namespace mp3tidy {
 namespace {
@@ -180,8 +180,8 @@ class PlanRun {
       journal_.reset();
       platform::Folder folder;
       if (platform::OpenStateFolder(false, &folder).Ok()) {
-        platform::FileStamp stamp = platform::StampOfFile(folder, platform::Utf8ToCp1252(journal_name_));
-        if (stamp.Found) platform::RemovePlainFile(folder, platform::Utf8ToCp1252(journal_name_), stamp);
+        platform::FileStamp stamp = platform::StampOfFile(folder, mp3tidy::Utf8ToCp1252(journal_name_));
+        if (stamp.Found) platform::RemovePlainFile(folder, mp3tidy::Utf8ToCp1252(journal_name_), stamp);
       }
       return;
     }

@@ -29,7 +29,7 @@ void Error(const std::string& message) { Write(kErr, "mp3tidy-cli: " + ShownText
 
 std::string Reason(const platform::Status& status) {
   std::string text;
-  AppendUtf8(&text, FailureText(status));
+  AppendCp1252AsUtf8(FailureText(status), &text);
   return text;
 }
 

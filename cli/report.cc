@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "plan/failure_text.h"
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 #include "text/swar.h"
 
 namespace mp3tidy {
@@ -109,11 +109,11 @@ void AppendJsonName(std::string* out, std::string_view cp1252) {
     out->append(cp1252, i, end - i);
     if (end == cp1252.size()) break;
     const auto byte = static_cast<unsigned char>(cp1252[end]);
-    if (byte >= 0x80 && platform::Cp1252ToCodePoint(byte) >= 0xA0) {
-      AppendUtf8(out, cp1252.substr(end, 1));
+    if (byte >= 0x80 && mp3tidy::Cp1252ToCodePoint(byte) >= 0xA0) {
+      AppendCp1252AsUtf8(cp1252.substr(end, 1), out);
     } else {
       std::string utf8;
-      AppendUtf8(&utf8, cp1252.substr(end, 1));
+      AppendCp1252AsUtf8(cp1252.substr(end, 1), &utf8);
       AppendJsonEscaped(out, utf8);
     }
     i = end + 1;
@@ -123,36 +123,11 @@ void AppendJsonName(std::string* out, std::string_view cp1252) {
 
 }  // namespace
 
-void AppendUtf8(std::string* out, std::string_view cp1252) {
-  for (std::size_t i = 0; i < cp1252.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(cp1252[i]);
-    if (byte < 0x80) {
-      // A run of ASCII, the usual name, in one append.
-      const std::size_t end = swar::EndOfRun(
-          cp1252,
-          i,
-          [](std::uint64_t word) { return (word & kHighBits) == 0; },
-          [](unsigned char c) { return c < 0x80; });
-      out->append(cp1252, i, end - i);
-      i = end - 1;
-      continue;
-    }
-    const char32_t code = platform::Cp1252ToCodePoint(byte);
-    if (code < 0x800) {
-      *out += static_cast<char>(0xC0 | (code >> 6));
-    } else {
-      *out += static_cast<char>(0xE0 | (code >> 12));
-      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    }
-    *out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
 namespace {
 
 // Whether a Windows-1252 byte stands for a control character.
 bool IsControlByte(unsigned char byte) {
-  return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && platform::Cp1252ToCodePoint(byte) < 0xA0);
+  return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && mp3tidy::Cp1252ToCodePoint(byte) < 0xA0);
 }
 
 // Whether eight bytes are ASCII with no control character among them (a
@@ -190,18 +165,18 @@ void AppendControlPicture(std::string* out, char32_t code) {
 
 void AppendShownUtf8(std::string* out, std::string_view cp1252) {
   if (!HasControlByte(cp1252)) {
-    AppendUtf8(out, cp1252);
+    AppendCp1252AsUtf8(cp1252, out);
     return;
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto byte = static_cast<unsigned char>(cp1252[i]);
     if (!IsControlByte(byte)) continue;
-    AppendUtf8(out, cp1252.substr(start, i - start));
-    AppendControlPicture(out, byte < 0x80 ? byte : platform::Cp1252ToCodePoint(byte));
+    AppendCp1252AsUtf8(cp1252.substr(start, i - start), out);
+    AppendControlPicture(out, byte < 0x80 ? byte : mp3tidy::Cp1252ToCodePoint(byte));
     start = i + 1;
   }
-  AppendUtf8(out, cp1252.substr(start));
+  AppendCp1252AsUtf8(cp1252.substr(start), out);
 }
 
 std::string ShownText(const std::string& text) {
@@ -217,32 +192,6 @@ std::string ShownText(const std::string& text) {
       ++i;
     } else {
       out += valid[i];
-    }
-  }
-  return out;
-}
-
-std::string ValidUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-    if (valid && length > 1) {
-      // The shortest form only, no surrogate, nothing past U+10FFFF.
-      char32_t code = byte & (0x7F >> length);
-      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      valid = code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    }
-    if (valid) {
-      out.append(text, i, length);
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
     }
   }
   return out;
@@ -310,7 +259,7 @@ void DescribeChange(const PlannedChange& change, ReportLine* line) {
     case RefusalReason::None:
       break;
   }
-  AppendUtf8(&line->Detail, RefusalText(change));
+  AppendCp1252AsUtf8(RefusalText(change), &line->Detail);
 }
 
 const char* ActionName(ReportAction action) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plan/plan.h"
+#include "text/cp1252.h"
 
 namespace mp3tidy {
 
@@ -96,15 +97,10 @@ class TextTable {
   std::size_t last_word_length_ = 0, last_word_width_ = 0;
 };
 
-// A text from the system's spelling to valid UTF-8 (bytes that are not
-// UTF-8 become U+FFFD), and the width a terminal gives it.
-std::string ValidUtf8(const std::string& text);
+// The width a terminal gives a UTF-8 text.
 std::size_t DisplayWidth(std::string_view utf8);
 
-// Appends a Windows-1252 text as UTF-8.
-void AppendUtf8(std::string* out, std::string_view cp1252);
-
-// The same for a terminal. A file name may hold control characters, and a
+// Appends a Windows-1252 text as UTF-8 for a terminal. A file name may hold control characters, and a
 // terminal takes some of them (ESC, CSI) for commands: C0 controls and DEL
 // are shown as their pictures (U+2400 on, U+2421), the C1 controls that the
 // bytes Windows-1252 leaves undefined stand for as U+FFFD. Each character

@@ -25,7 +25,7 @@ TEST(ReportTest, AppendUtf8ConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
         cp1252[at] = character.Cp1252;
         const std::string expected = "kept " + std::string(at, 'a') + character.Utf8 + std::string(size - at - 1, 'a');
         std::string out = "kept ";
-        AppendUtf8(&out, cp1252);
+        AppendCp1252AsUtf8(cp1252, &out);
         EXPECT_EQ(out, expected) << size << " " << at;
       }
     }

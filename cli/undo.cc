@@ -13,9 +13,9 @@
 #include "cli/journal.h"
 #include "cli/report.h"
 #include "platform/cli_files.h"
-#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/folder.h"
+#include "text/cp1252.h"
 
 namespace mp3tidy {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_input.h"
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool HoldsOnlyCp1252(std::string_view utf8) {
       cp = (cp << 6) | (c & 0x3F);
     }
     if ((length == 3 && cp < 0x800) || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (platform::CodePointToCp1252(cp) < 0) return false;
+    if (mp3tidy::CodePointToCp1252(cp) < 0) return false;
     i += length;
   }
   return true;
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string out = Utf16ToCp1252(units);
       if (out.size() > units.size()) fuzz::Fail("UTF-16 gave more bytes than it had units");
       bool held = true;
-      for (char16_t unit : units) held = held && platform::CodePointToCp1252(unit) >= 0;
+      for (char16_t unit : units) held = held && mp3tidy::CodePointToCp1252(unit) >= 0;
       if (held ? Cp1252ToUtf16(out) != units : out.find('?') == std::string::npos)
         fuzz::Fail("UTF-16 text converted wrongly: a lost character gives \"?\", a held one comes back");
       CheckRoundTrip(out);

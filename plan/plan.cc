@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/encoding.h"
 #include "platform/files.h"
 #include "text/bare_name.h"
+#include "text/cp1252.h"
 
 namespace mp3tidy {
 namespace {
@@ -93,7 +93,7 @@ char RefusedCharacter(const Text& name) {
   return 0;
 }
 
-Text FoldedName(const Text& name) { return platform::FoldedCp1252(name); }
+Text FoldedName(const Text& name) { return mp3tidy::FoldedCp1252(name); }
 
 FolderPlan::FolderPlan(const RenameOptions& options, std::size_t capacity)
     : options_(options), pass_(options), capacity_(capacity) {}
@@ -169,7 +169,7 @@ platform::Status FolderPlan::Start(platform::Folder& folder, const std::vector<T
     names_.ForEach([this](std::string_view name, const NameState&) {
       exact_[name] = true;
       key_.assign(name);
-      platform::FoldCp1252(&key_);
+      mp3tidy::FoldCp1252(&key_);
       ++folded_[key_].Entries;
     });
     std::swap(names_, folded_);
@@ -219,7 +219,7 @@ void FolderPlan::MakeFileList() {
 std::string_view FolderPlan::Key(const Text& name) const {
   if (!folds_case_) return name;
   key_.assign(name);
-  platform::FoldCp1252(&key_);
+  mp3tidy::FoldCp1252(&key_);
   return key_;
 }
 

@@ -15,14 +15,14 @@
 
 #include "app/control_ids.h"
 #include "app/driver.h"
-#include "testing/cli_test_support.h"
 #include "normaliser/normaliser.h"
 #include "plan/plan.h"
-#include "platform/encoding.h"
 #include "platform/headless/headless_window.h"
-#include "testing/tag_fixtures.h"
+#include "testing/cli_test_support.h"
 #include "testing/seeded_random.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
+#include "text/cp1252.h"
 
 namespace mp3tidy {
 
@@ -135,14 +135,14 @@ Folder MakeFolder(std::uint64_t seed, const RenameOptions& options) {
   std::set<Text> taken{mp3tidy::FoldedName(ComputeNewName("abc.mp3", options)),
                        ComputeNewName("abc.mp3", options)};  // the folder's
   for (const std::string& name : Names(random))
-    if (Fits(taken, name)) folder[platform::Cp1252ToUtf8(name)] = Content(random);
+    if (Fits(taken, name)) folder[mp3tidy::Cp1252ToUtf8(name)] = Content(random);
   // Other entries under some of the new names: files, and one folder.
   std::vector<std::string> listed;
-  for (const auto& [name, content] : folder) listed.push_back(platform::Utf8ToCp1252(name));
+  for (const auto& [name, content] : folder) listed.push_back(mp3tidy::Utf8ToCp1252(name));
   for (const std::string& name : listed)
     if (const Text other = ComputeNewName(name, options);
         random.Percent(15) && other.size() <= 127 && Fits(taken, other))
-      folder[platform::Cp1252ToUtf8(other)] = "bystander";
+      folder[mp3tidy::Cp1252ToUtf8(other)] = "bystander";
   return folder;
 }
 
@@ -211,7 +211,7 @@ TEST(CliDifferentialTest, ApplyLeavesEveryFolderAsTheWindowsCommitPassAndDoesWha
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(std::string(set.Name) + ", seed " + std::to_string(seed));
       const Folder folder = MakeFolder(seed * 7919 + static_cast<std::uint64_t>(runs), set.Options);
-      const std::string blocked_by_folder = platform::Cp1252ToUtf8(ComputeNewName("abc.mp3", set.Options));
+      const std::string blocked_by_folder = mp3tidy::Cp1252ToUtf8(ComputeNewName("abc.mp3", set.Options));
       const fs::path window = work.path() / ("window-" + std::to_string(runs));
       const fs::path cli = work.path() / ("cli-" + std::to_string(runs));
       ++runs;

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ ScopedWorkDir::~ScopedWorkDir() {
   fs::remove_all(dir_, ignored);
 }
 
-fs::path NativePath(const std::string& cp1252_name) { return fs::path(platform::Cp1252ToUtf16(cp1252_name)); }
+fs::path NativePath(const std::string& cp1252_name) { return fs::path(mp3tidy::Cp1252ToUtf16(cp1252_name)); }
 
 void WriteFile(const std::string& cp1252_name, const std::string& content) {
   std::ofstream out(NativePath(cp1252_name), std::ios::binary);
@@ -43,7 +43,7 @@ bool FileExists(const std::string& cp1252_name) { return fs::exists(NativePath(c
 std::vector<std::string> ListNames() {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(fs::current_path()))
-    names.push_back(platform::Utf16ToCp1252(entry.path().filename().u16string()));
+    names.push_back(mp3tidy::Utf16ToCp1252(entry.path().filename().u16string()));
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -27,9 +27,11 @@ import re
 import sys
 import tempfile
 
-PLATFORM_FILES = ["platform/file_io.h", "platform/files.h", "platform/encoding.h", "platform/folder.h",
-                  "platform/status.h"]
+PLATFORM_FILES = ["platform/file_io.h", "platform/files.h", "platform/folder.h", "platform/status.h"]
 PLATFORM_INTERFACES = ["platform/*.h"]  # any header directly in platform/
+# The Windows-1252 conversions make no system call: they live in text/, and
+# the platforms use them where names and texts cross into the system.
+TEXT_CONVERSION = ["text/cp1252.h"]
 
 # Folder -> what its files may include besides their own folder.
 ALLOWED = {
@@ -40,11 +42,11 @@ ALLOWED = {
     "app": ["text/", "normaliser/", "tags/", "plan/"] + PLATFORM_INTERFACES,
     "cli": ["text/", "normaliser/", "tags/", "plan/", "platform/file_faults.h", "platform/system.h",
             "platform/start.h", "platform/cli_files.h"] + PLATFORM_FILES,
-    "platform": PLATFORM_INTERFACES,
-    "platform/posix": PLATFORM_INTERFACES,
-    "platform/win32": PLATFORM_INTERFACES,
-    "platform/fltk": PLATFORM_INTERFACES + ["resources/"],
-    "platform/headless": PLATFORM_INTERFACES,
+    "platform": PLATFORM_INTERFACES + TEXT_CONVERSION,
+    "platform/posix": PLATFORM_INTERFACES + TEXT_CONVERSION,
+    "platform/win32": PLATFORM_INTERFACES + TEXT_CONVERSION,
+    "platform/fltk": PLATFORM_INTERFACES + TEXT_CONVERSION + ["resources/"],
+    "platform/headless": PLATFORM_INTERFACES + TEXT_CONVERSION,
 }
 TEST_EXTRAS = ["testing/", "platform/headless/", "platform/file_faults.h"]
 CORE = {"text", "normaliser", "tags", "plan", "app", "cli"}

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 #include "platform/fltk/desktop_scale.h"
 #include "platform/fltk/fltk_window_metrics.h"
 #include "platform/fltk/icons.h"
@@ -95,7 +95,7 @@ int LabelTextWidth(const std::string& text) {
       width += fltk_window::DuToPixelsX(g_base, kBlockWidthDu * static_cast<int>(j - i));
     } else {
       while (j < text.size() && text[j] != kBlockByte) ++j;
-      const std::string utf8 = platform::Cp1252ToUtf8(text.substr(i, j - i));
+      const std::string utf8 = mp3tidy::Cp1252ToUtf8(text.substr(i, j - i));
       width += static_cast<int>(fl_width(utf8.c_str(), static_cast<int>(utf8.size())) + 0.5);
     }
     i = j;
@@ -121,7 +121,7 @@ void DrawLabelText(const std::string& text, int x, int top, int block_top, int b
       x += width;
     } else {
       while (j < text.size() && text[j] != kBlockByte) ++j;
-      const std::string utf8 = platform::Cp1252ToUtf8(text.substr(i, j - i));
+      const std::string utf8 = mp3tidy::Cp1252ToUtf8(text.substr(i, j - i));
       fl_draw(utf8.c_str(), static_cast<int>(utf8.size()), x, baseline);
       x += static_cast<int>(fl_width(utf8.c_str(), static_cast<int>(utf8.size())) + 0.5);
     }
@@ -386,7 +386,7 @@ void CreateDialogFrame(const std::string& caption, int width_du, int height_du) 
   Fl::screen_xywh(sx, sy, sw, sh, 0);
   auto* window = new Fl_Window(sx + (sw - width) / 2, sy + (sh - height) / 2, width, height);
   window->end();
-  window->copy_label(Cp1252ToUtf8(caption).c_str());
+  window->copy_label(mp3tidy::Cp1252ToUtf8(caption).c_str());
   window->size_range(width, height, width, height);
   window->callback(WindowCloseRequested);
   window->xclass("mp3tidy");
@@ -407,7 +407,7 @@ void AddControl(
   const int py = fltk_window::DuToPixelsY(g_base, y);
   const int pw = fltk_window::DuToPixelsX(g_base, w);
   const int ph = fltk_window::DuToPixelsY(g_base, h);
-  const std::string utf8 = Cp1252ToUtf8(text);
+  const std::string utf8 = mp3tidy::Cp1252ToUtf8(text);
   Fl_Widget* widget = nullptr;
   switch (kind) {
     case ControlKind::Frame:
@@ -512,7 +512,7 @@ void SetControlText(int id, const std::string& text) {
   if (c->Kind == ControlKind::TextBox) {
     // Rewriting the same text would reset the caret and the selection.
     auto* input = static_cast<Fl_Input*>(c->Widget);
-    const std::string utf8 = Cp1252ToUtf8(text);
+    const std::string utf8 = mp3tidy::Cp1252ToUtf8(text);
     if (utf8 == input->value()) return;
     input->value(utf8.c_str());
     // Like a fresh text in a dialog's edit field: shown from its start.
@@ -532,7 +532,7 @@ void SetControlText(int id, const std::string& text) {
       break;
     case ControlKind::CheckBox:
     case ControlKind::Button:
-      c->Widget->copy_label(Cp1252ToUtf8(text).c_str());
+      c->Widget->copy_label(mp3tidy::Cp1252ToUtf8(text).c_str());
       c->Widget->redraw();
       break;
     case ControlKind::TextBox:
@@ -544,7 +544,7 @@ void SetControlText(int id, const std::string& text) {
 std::string GetControlText(int id) {
   const Control* c = FindControl(id);
   if (c == nullptr) return {};
-  if (c->Kind == ControlKind::TextBox) return Utf8ToCp1252(static_cast<Fl_Input*>(c->Widget)->value());
+  if (c->Kind == ControlKind::TextBox) return mp3tidy::Utf8ToCp1252(static_cast<Fl_Input*>(c->Widget)->value());
   return c->Text;
 }
 
@@ -578,8 +578,8 @@ void CloseMainWindow() { DestroyMainWindow(); }
 void ShowError(const std::string& text, const std::string& caption) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   OpenDisplay();
-  const std::string utf8_text = Cp1252ToUtf8(text);
-  const std::string utf8_caption = Cp1252ToUtf8(caption);
+  const std::string utf8_text = mp3tidy::Cp1252ToUtf8(text);
+  const std::string utf8_caption = mp3tidy::Cp1252ToUtf8(caption);
   fl_font(kFont, g_font_size);
   const int margin = Scaled(16);
   const int icon = Scaled(32);
@@ -594,7 +594,7 @@ void ShowError(const std::string& text, const std::string& caption) {
   }
   int text_width = 0;
   for (const std::string& line : lines)
-    text_width = std::max(text_width, static_cast<int>(fl_width(Cp1252ToUtf8(line).c_str())) + 4);
+    text_width = std::max(text_width, static_cast<int>(fl_width(mp3tidy::Cp1252ToUtf8(line).c_str())) + 4);
   const int line_height = fl_height();
   const int text_height = line_height * static_cast<int>(lines.size());
   const int button_w = Scaled(88), button_h = Scaled(26);

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/encoding.h"
 #include "platform/posix/move_no_replace.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
+#include "text/cp1252.h"
 
 namespace platform {
 namespace {
@@ -89,7 +89,7 @@ bool IsLeftoverName(std::string_view name) {
 
 Status ScanMp3Names(const Folder& folder, const std::function<void(const std::string& name)>& visit) {
   return ListFolder(folder, [&](const char* native, unsigned char type) {
-    if (type == DT_REG && native[0] != '.' && EndsWithMp3(native)) visit(Utf8ToCp1252(native));
+    if (type == DT_REG && native[0] != '.' && EndsWithMp3(native)) visit(mp3tidy::Utf8ToCp1252(native));
   });
 }
 
@@ -103,7 +103,7 @@ Status ScanFolderEntries(
     // Every name is converted into the same buffer: a folder of many files
     // costs no allocation per entry.
     converted.clear();
-    AppendUtf8AsCp1252(name, &converted);
+    mp3tidy::AppendUtf8AsCp1252(name, &converted);
     // Listed exactly as ScanMp3Names lists: visible plain files named *.mp3.
     if (type == DT_REG && name[0] != '.' && EndsWithMp3(name)) {
       // A "?" the conversion put in place of a character outside

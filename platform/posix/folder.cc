@@ -14,10 +14,10 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/encoding.h"
 #include "platform/fingerprint.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
+#include "text/cp1252.h"
 
 namespace platform {
 namespace {
@@ -213,7 +213,7 @@ bool Folder::NameFits(const std::string& name) const {
   long bytes = 0;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    bytes += byte < 0x80 ? 1 : Cp1252ToCodePoint(byte) < 0x800 ? 2 : 3;
+    bytes += byte < 0x80 ? 1 : mp3tidy::Cp1252ToCodePoint(byte) < 0x800 ? 2 : 3;
   }
   return bytes <= longest_name_;
 }

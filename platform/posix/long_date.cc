@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 namespace platform {
 namespace {
@@ -46,9 +46,9 @@ std::string GermanLongDate(const std::tm& date) {
 
 // Text in the locale's character set, as Windows-1252.
 std::string ToCp1252(const std::string& text, const char* codeset) {
-  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0) return Utf8ToCp1252(text);
+  if (codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0) return mp3tidy::Utf8ToCp1252(text);
   iconv_t converter = iconv_open("UTF-8", codeset);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return Utf8ToCp1252(text);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return mp3tidy::Utf8ToCp1252(text);
   std::string out(text.size() * 4 + 16, '\0');
   char* in_ptr = const_cast<char*>(text.data());
   size_t in_left = text.size();
@@ -58,7 +58,7 @@ std::string ToCp1252(const std::string& text, const char* codeset) {
   iconv_close(converter);
   if (result == static_cast<size_t>(-1)) return {};
   out.resize(out.size() - out_left);
-  return Utf8ToCp1252(out);
+  return mp3tidy::Utf8ToCp1252(out);
 }
 
 }  // namespace

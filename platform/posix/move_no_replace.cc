@@ -20,8 +20,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/encoding.h"
 #include "platform/posix/posix_calls.h"
+#include "text/cp1252.h"
 
 namespace platform::posix {
 namespace {
@@ -33,8 +33,8 @@ bool IsUnsupported(int error) { return error == EINVAL || error == ENOSYS || err
 // that fold case fold them; "" for a name with characters outside
 // Windows-1252, which is then never taken for another's spelling.
 std::string FoldedName(const char* utf8) {
-  const std::string name = Utf8ToCp1252(utf8);
-  return Cp1252ToUtf8(name) == utf8 ? FoldedCp1252(name) : std::string();
+  const std::string name = mp3tidy::Utf8ToCp1252(utf8);
+  return mp3tidy::Cp1252ToUtf8(name) == utf8 ? mp3tidy::FoldedCp1252(name) : std::string();
 }
 
 // Whether to is another spelling of from itself (see MoveNoReplace); a

@@ -1,10 +1,10 @@
 #include "platform/posix/posix_names.h"
 
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 namespace platform {
 
-std::string NativeName(const std::string& name) { return Cp1252ToUtf8(name); }
+std::string NativeName(const std::string& name) { return mp3tidy::Cp1252ToUtf8(name); }
 
 bool IsPlainEntryName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/encoding.h"
 #include "platform/posix/long_date.h"
 #include "platform/posix/posix_names.h"
+#include "text/cp1252.h"
 
 namespace platform {
 namespace {
@@ -77,14 +77,14 @@ std::string MountPointByDevice(std::string path) {
 
 }  // namespace
 
-std::string CurrentDirectory() { return Utf8ToCp1252(NativeCurrentDirectory()); }
+std::string CurrentDirectory() { return mp3tidy::Utf8ToCp1252(NativeCurrentDirectory()); }
 
 std::string CurrentDriveRoot() {
   const std::string path = NativeCurrentDirectory();
   if (path.empty()) return {};
   std::string root = MountPointFromTable(path);
   if (root.empty()) root = MountPointByDevice(path);
-  return Utf8ToCp1252(root);
+  return mp3tidy::Utf8ToCp1252(root);
 }
 
 std::string LongDateText() {
@@ -105,7 +105,7 @@ std::string ExecutablePath() {
   char buffer[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
   if (length <= 0) return {};
-  return Utf8ToCp1252(std::string(buffer, static_cast<size_t>(length)));
+  return mp3tidy::Utf8ToCp1252(std::string(buffer, static_cast<size_t>(length)));
 }
 
 void SleepMilliseconds(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

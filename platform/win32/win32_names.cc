@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 namespace platform {
 namespace {
@@ -29,13 +29,13 @@ bool IsDeviceName(const std::string& name) {
 }  // namespace
 
 std::wstring WideText(std::string_view text) {
-  const std::u16string utf16 = Cp1252ToUtf16(text);
+  const std::u16string utf16 = mp3tidy::Cp1252ToUtf16(text);
   return std::wstring(utf16.begin(), utf16.end());
 }
 
 std::string NarrowText(std::wstring_view text) {
   const std::u16string utf16(text.begin(), text.end());
-  return Utf16ToCp1252(utf16);
+  return mp3tidy::Utf16ToCp1252(utf16);
 }
 
 bool IsExactWindowsName(const std::string& name) {

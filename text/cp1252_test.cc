@@ -1,8 +1,8 @@
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace mp3tidy {
 namespace {
 
 TEST(EncodingTest, EveryCp1252ByteRoundTripsThroughUtf8AndUtf16) {
@@ -68,4 +68,4 @@ TEST(EncodingTest, AppendingConvertsAfterWhatIsThereWhereverTheAsciiRunsEnd) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace mp3tidy

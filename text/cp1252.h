@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace mp3tidy {
 
 std::string Cp1252ToUtf8(std::string_view text);
+// The same, appended to *out: a report converts name after name into one
+// buffer, a run of ASCII at a time.
+void AppendCp1252AsUtf8(std::string_view text, std::string* out);
 std::string Utf8ToCp1252(std::string_view text);
 // The same, appended to *out: a scan converts every name into one buffer.
 void AppendUtf8AsCp1252(std::string_view text, std::string* out);
@@ -27,4 +30,9 @@ void FoldCp1252(std::string* text);
 char32_t Cp1252ToCodePoint(unsigned char byte);
 int CodePointToCp1252(char32_t code_point);
 
-}  // namespace platform
+// Bytes that may not be UTF-8 (a path as Linux spells it) as valid UTF-8:
+// every byte that is not part of the shortest form of a character (no
+// overlong form, no surrogate, nothing past U+10FFFF) becomes U+FFFD.
+std::string ValidUtf8(std::string_view text);
+
+}  // namespace mp3tidy

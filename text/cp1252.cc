@@ -1,10 +1,12 @@
-#include "platform/encoding.h"
+#include "text/cp1252.h"
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-namespace platform {
+#include "text/swar.h"
+
+namespace mp3tidy {
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F; the undefined five map to
@@ -14,24 +16,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
@@ -63,7 +47,58 @@ int CodePointToCp1252(char32_t code_point) {
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 2);
-  for (char c : text) AppendUtf8(out, Cp1252ToCodePoint(static_cast<unsigned char>(c)));
+  AppendCp1252AsUtf8(text, &out);
+  return out;
+}
+
+void AppendCp1252AsUtf8(std::string_view cp1252, std::string* out) {
+  for (std::size_t i = 0; i < cp1252.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(cp1252[i]);
+    if (byte < 0x80) {
+      // A run of ASCII, the usual name, in one append.
+      const std::size_t end = swar::EndOfRun(
+          cp1252,
+          i,
+          [](std::uint64_t word) { return (word & swar::kHighBits) == 0; },
+          [](unsigned char c) { return c < 0x80; });
+      out->append(cp1252, i, end - i);
+      i = end - 1;
+      continue;
+    }
+    const char32_t code = Cp1252ToCodePoint(byte);
+    if (code < 0x800) {
+      *out += static_cast<char>(0xC0 | (code >> 6));
+    } else {
+      *out += static_cast<char>(0xE0 | (code >> 12));
+      *out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    }
+    *out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    if (valid && length > 1) {
+      // The shortest form only, no surrogate, nothing past U+10FFFF.
+      char32_t code = byte & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+      valid = code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
+    if (valid) {
+      out.append(text, i, length);
+      i += length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
   return out;
 }
 
@@ -165,4 +200,4 @@ void FoldCp1252(std::string* text) {
   }
 }
 
-}  // namespace platform
+}  // namespace mp3tidy
