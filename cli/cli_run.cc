@@ -15,11 +15,12 @@
 #include "plan/executor.h"
 #include "plan/failure_text.h"
 #include "plan/plan.h"
-#include "platform/cli_files.h"
+#include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/folder.h"
 #include "platform/start.h"
+#include "platform/state_files.h"
 #include "tags/tag_free_copy.h"
 #include "text/cp1252.h"
 

@@ -5,7 +5,7 @@
 
 #include "cli/report.h"
 #include "plan/failure_text.h"
-#include "platform/cli_files.h"
+#include "platform/console.h"
 
 namespace mp3tidy {
 namespace {

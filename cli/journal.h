@@ -40,7 +40,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cli_files.h"
+#include "platform/state_files.h"
 #include "platform/file_io.h"
 #include "platform/folder.h"
 #include "text/text.h"

@@ -12,9 +12,10 @@
 #include "cli/console.h"
 #include "cli/journal.h"
 #include "cli/report.h"
-#include "platform/cli_files.h"
 #include "platform/files.h"
 #include "platform/folder.h"
+#include "platform/start.h"
+#include "platform/state_files.h"
 #include "text/cp1252.h"
 
 namespace mp3tidy {

@@ -24,6 +24,15 @@ PathKind KindOfPath(const std::string& path);
 // separator ("." for a bare name, the root for a file in the root).
 std::string FolderOfPath(const std::string& path);
 
+// The current directory as an absolute path; "" when it cannot be found.
+std::string CurrentFolderPath();
+
+// The path of name inside folder.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// Whether a path names its place without the current directory.
+bool IsAbsolutePath(const std::string& path);
+
 // Makes the folder the current directory. False when it cannot be entered.
 bool EnterFolder(const std::string& path);
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cli_files.h"
+#include "platform/start.h"
+#include "platform/state_files.h"
 #include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/files.h"

@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include <vector>
+
 #include "platform/start.h"
 #include "platform/win32/utf8_wide.h"
 
@@ -45,6 +47,27 @@ std::string FolderOfPath(const std::string& path) {
   while (end > drive && IsSeparator(path[end - 1])) --end;
   if (end == drive) return path.substr(0, drive + 1);
   return path.substr(0, end);
+}
+
+std::string CurrentFolderPath() {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return {};
+  std::vector<wchar_t> buffer(needed + 1);
+  const DWORD length = GetCurrentDirectoryW(needed, buffer.data());
+  if (length == 0 || length >= needed) return {};
+  return WideToUtf8(buffer.data());
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + "\\" + name;
+}
+
+bool IsAbsolutePath(const std::string& path) {
+  // "\\server\share", "\\?\...", "C:\..."; not "C:x", which is relative to
+  // that drive's current folder.
+  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) return true;
+  return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
 bool EnterFolder(const std::string& path) { return SetCurrentDirectoryW(Utf8ToWide(path).c_str()) != 0; }

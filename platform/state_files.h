@@ -1,7 +1,8 @@
-// What the command-line program needs from the system beyond the window
-// program's file calls: its state folder and journal files, which it
-// trusts only when they are the user's own, paths, and the console. Paths
-// are as the system spells them (bytes on Linux, UTF-8 on Windows).
+// The command-line program's own files: its state folder and the journals
+// in it, which it trusts only when they are the user's own (a journal
+// someone else could write could turn an undo against its user), and the
+// file that records are appended to. Paths are as the system spells them
+// (bytes on Linux, UTF-8 on Windows).
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,6 @@
 #include "platform/status.h"
 
 namespace platform {
-
-// The current directory as an absolute path; "" when it cannot be found.
-std::string CurrentFolderPath();
-
-// The path of name inside folder.
-std::string JoinPath(const std::string& folder, const std::string& name);
-
-// Whether a path names its place without the current directory.
-bool IsAbsolutePath(const std::string& path);
 
 // The folder for the program's journals ($XDG_STATE_HOME/mp3tidy,
 // ~/.local/state/mp3tidy, %LOCALAPPDATA%\mp3tidy), opened. With create it
@@ -68,16 +60,5 @@ class AppendFile {
  private:
   std::intptr_t handle_ = -1;
 };
-
-// The standard streams: 1 output, 2 error.
-bool IsTerminal(int stream);
-// Columns of the terminal on the stream, 0 when unknown.
-int TerminalColumns(int stream);
-// Writes UTF-8 text to the stream; a console on Windows gets it as UTF-16.
-// False when it could not be written (a closed pipe, a full disk).
-bool WriteText(int stream, std::string_view utf8);
-
-// The seconds since some fixed moment, for the progress estimate.
-double MonotonicSeconds();
 
 }  // namespace platform

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cli_files.h"
+#include "platform/start.h"
+#include "platform/state_files.h"
 #include "platform/win32/utf8_wide.h"
 #include "platform/win32/win32_test_support.h"
 #include "testing/temp_dir.h"

@@ -5,7 +5,7 @@
 // makes the owner of what such a user creates) and no one but the user,
 // SYSTEM and the Administrators may write it. What the program creates
 // there gets a DACL of its own that lets in the user alone.
-#include "platform/cli_files.h"
+#include "platform/state_files.h"
 
 #include <aclapi.h>
 #include <io.h>
@@ -21,16 +21,10 @@
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
+#include "platform/start.h"
 
 namespace platform {
 namespace {
-
-HANDLE StandardHandle(int stream) { return GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE); }
-
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
-}
 
 // ---------------------------------------------------------------------------
 // Who the user is.
@@ -223,27 +217,6 @@ Status OpenOwn(const Folder& folder, const std::string& native_name, DWORD acces
 
 }  // namespace
 
-std::string CurrentFolderPath() {
-  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-  if (needed == 0) return {};
-  std::vector<wchar_t> buffer(needed + 1);
-  const DWORD length = GetCurrentDirectoryW(needed, buffer.data());
-  if (length == 0 || length >= needed) return {};
-  return WideToUtf8(buffer.data());
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
-  return folder + "\\" + name;
-}
-
-bool IsAbsolutePath(const std::string& path) {
-  // "\\server\share", "\\?\...", "C:\..."; not "C:x", which is relative to
-  // that drive's current folder.
-  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) return true;
-  return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
-
 Status OpenStateFolder(bool create, Folder* folder) {
   std::wstring base;
   if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && local[0] != 0) {
@@ -425,46 +398,6 @@ void AppendFile::Close() {
   if (handle_ == -1) return;
   CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = -1;
-}
-
-bool IsTerminal(int stream) { return IsConsole(StandardHandle(stream)); }
-
-int TerminalColumns(int stream) {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(StandardHandle(stream), &info)) return 0;
-  return info.srWindow.Right - info.srWindow.Left + 1;
-}
-
-bool WriteText(int stream, std::string_view utf8) {
-  HANDLE handle = StandardHandle(stream);
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return false;
-  if (utf8.empty()) return true;
-  if (IsConsole(handle)) {
-    // The console shows UTF-16 whatever its code page is.
-    const std::wstring wide = Utf8ToWide(std::string(utf8));
-    for (std::size_t at = 0; at < wide.size();) {
-      DWORD put = 0;
-      const auto want = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 8192));
-      if (!WriteConsoleW(handle, wide.data() + at, want, &put, nullptr) || put == 0) return false;
-      at += put;
-    }
-    return true;
-  }
-  // Redirected: UTF-8 bytes, as on Linux.
-  while (!utf8.empty()) {
-    DWORD put = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(utf8.size(), 1 << 20));
-    if (!WriteFile(handle, utf8.data(), want, &put, nullptr) || put == 0) return false;
-    utf8.remove_prefix(put);
-  }
-  return true;
-}
-
-double MonotonicSeconds() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/cli_files.h"
+#include "platform/state_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
+#include "platform/start.h"
 
 namespace platform {
 namespace {
@@ -49,22 +50,6 @@ Status OpenFailure(const char* call) {
 }
 
 }  // namespace
-
-std::string CurrentFolderPath() {
-  std::string buffer(4096, '\0');
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.c_str();
-    if (errno != ERANGE) return {};
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
-bool IsAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 Status OpenStateFolder(bool create, Folder* folder) {
   std::string base;
@@ -203,30 +188,6 @@ void AppendFile::Close() {
   if (handle_ == -1) return;
   close(static_cast<int>(handle_));
   handle_ = -1;
-}
-
-bool IsTerminal(int stream) { return isatty(stream) == 1; }
-
-int TerminalColumns(int stream) {
-  struct winsize size {};
-  if (ioctl(stream, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
-}
-
-bool WriteText(int stream, std::string_view utf8) {
-  while (!utf8.empty()) {
-    const ssize_t put = write(stream, utf8.data(), utf8.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    utf8.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-double MonotonicSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace platform
