@@ -45,7 +45,7 @@ if [ "$what" != deb ]; then
   stage=build/package-win/zip
   rm -rf "$stage"
   mkdir -p "$stage"
-  x86_64-w64-mingw32-strip -o "$stage/mp3tidy.exe" build/package-win/platform/win32/mp3tidy.exe
+  x86_64-w64-mingw32-strip -o "$stage/mp3tidy.exe" build/package-win/app/mp3tidy.exe
   x86_64-w64-mingw32-strip -o "$stage/mp3tidy-cli.exe" build/package-win/cli/mp3tidy-cli.exe
   # Text files with Windows line ends, for any editor there: the quick
   # guide for the people who download it, and the licence.
