@@ -5,7 +5,9 @@
 // it is built for. Needs a display and measures at the scale the desktop
 // is set to; the end-to-end scripts run it at 96, 144 and 192 dpi.
 #include <gtest/gtest.h>
+#include <cmath>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -208,7 +210,7 @@ struct ScrollReader : Fl_Input {
 
 int WidthOf(const Text& text) {
   const std::string utf8 = mp3tidy::Cp1252ToUtf8(text);
-  return static_cast<int>(fl_width(utf8.c_str(), static_cast<int>(utf8.size())) + 0.5);
+  return static_cast<int>(std::lround(fl_width(utf8.c_str(), static_cast<int>(utf8.size()))));
 }
 
 Fit Measure(const ControlRow& row, int index, const Text& text) {

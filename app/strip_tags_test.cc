@@ -7,8 +7,8 @@
 #include "app/control_ids.h"
 #include "app/main_window.h"
 #include "platform/headless/headless_window.h"
-#include "testing/tag_fixtures.h"
 #include "tags/tag_rules.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace mp3tidy {

@@ -40,9 +40,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/state_files.h"
 #include "platform/file_io.h"
 #include "platform/folder.h"
+#include "platform/state_files.h"
 #include "text/text.h"
 
 namespace mp3tidy {

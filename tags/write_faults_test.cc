@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "platform/file_io.h"
-#include "testing/tag_fixtures.h"
 #include "tags/tag_free_copy.h"
+#include "testing/tag_fixtures.h"
 #include "testing/temp_dir.h"
 
 namespace mp3tidy {

@@ -12,7 +12,7 @@ namespace mp3tidy {
 std::string Cp1252ToUtf8(std::string_view text);
 // The same, appended to *out: a report converts name after name into one
 // buffer, a run of ASCII at a time.
-void AppendCp1252AsUtf8(std::string_view text, std::string* out);
+void AppendCp1252AsUtf8(std::string_view cp1252, std::string* out);
 std::string Utf8ToCp1252(std::string_view text);
 // The same, appended to *out: a scan converts every name into one buffer.
 void AppendUtf8AsCp1252(std::string_view text, std::string* out);

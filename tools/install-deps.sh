@@ -21,8 +21,9 @@ test_packages+=(libsox-fmt-mp3 ffmpeg id3v2 eyed3 kid3-cli time)
 # fonts, in which the layout test measures the window once more (their
 # "MS Sans Serif" has the widths of Windows').
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
-# A second compiler: the test command builds with clang too.
-clang_packages=(clang)
+# A second compiler: the test command builds with clang too, and checks the
+# formatting and runs clang-tidy.
+clang_packages=(clang clang-format clang-tidy)
 # The packages (tools/package.sh) and their checks: the Debian package
 # tools, the zip, the Windows installer (wixl builds it, msiinfo reads it),
 # and the validators of the package and the desktop files.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds with warnings as errors (GCC and clang)
-# and runs every test; then builds again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test again; runs the command-line
+# and runs every test; checks the formatting and runs clang-tidy; builds
+# again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
+# test again; runs the command-line
 # program's tests under ThreadSanitizer; runs the fuzz targets
 # over their seed corpora and a fixed number of new inputs; cross-builds the
 # Windows program with mingw-w64 and runs its tests, end-to-end ones
@@ -18,6 +19,10 @@ echo "== build (warnings as errors) =="
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 ctest --preset release -j "$jobs"
+
+echo "== formatting (.clang-format) and clang-tidy (.clang-tidy) =="
+tools/format_check.sh
+tools/tidy.sh build/release
 
 echo "== clang Release build (warnings as errors) =="
 cmake --preset clang >/dev/null

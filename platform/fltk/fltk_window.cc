@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "text/cp1252.h"
 #include "platform/fltk/desktop_scale.h"
 #include "platform/fltk/fltk_window_metrics.h"
 #include "platform/fltk/icons.h"
 #include "platform/window.h"
+#include "text/cp1252.h"
 
 namespace fltk_window {
 
@@ -75,7 +75,7 @@ double g_scale = 1;
 Fl_Fontsize g_font_size = kTextFontSize;
 
 // Pixels of a 96-dpi design at the desktop's scale.
-int Scaled(int pixels) { return static_cast<int>(pixels * g_scale + 0.5); }
+int Scaled(int pixels) { return static_cast<int>(std::lround(pixels * g_scale)); }
 
 // Each 0x01 byte of a text (the progress bar) is drawn as a solid block two
 // dialog units wide, so a full bar of 226 blocks fills its 459-unit field.
@@ -96,7 +96,7 @@ int LabelTextWidth(const std::string& text) {
     } else {
       while (j < text.size() && text[j] != kBlockByte) ++j;
       const std::string utf8 = mp3tidy::Cp1252ToUtf8(text.substr(i, j - i));
-      width += static_cast<int>(fl_width(utf8.c_str(), static_cast<int>(utf8.size())) + 0.5);
+      width += static_cast<int>(std::lround(fl_width(utf8.c_str(), static_cast<int>(utf8.size()))));
     }
     i = j;
   }
@@ -123,7 +123,7 @@ void DrawLabelText(const std::string& text, int x, int top, int block_top, int b
       while (j < text.size() && text[j] != kBlockByte) ++j;
       const std::string utf8 = mp3tidy::Cp1252ToUtf8(text.substr(i, j - i));
       fl_draw(utf8.c_str(), static_cast<int>(utf8.size()), x, baseline);
-      x += static_cast<int>(fl_width(utf8.c_str(), static_cast<int>(utf8.size())) + 0.5);
+      x += static_cast<int>(std::lround(fl_width(utf8.c_str(), static_cast<int>(utf8.size()))));
     }
     i = j;
   }
@@ -313,7 +313,7 @@ void OpenDisplay() {
   if (s.DisplayOpen) return;
   fl_open_display();
   g_scale = fltk_window::DesktopScale();
-  g_font_size = static_cast<Fl_Fontsize>(kTextFontSize * g_scale + 0.5);
+  g_font_size = static_cast<Fl_Fontsize>(std::lround(kTextFontSize * g_scale));
   Fl::visible_focus(1);
   Fl::event_dispatch(DispatchEvent);
   s.DisplayOpen = true;

@@ -17,7 +17,6 @@ bool IsConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode) != 0;
 }
 
-
 }  // namespace
 
 bool IsTerminal(int stream) { return IsConsole(StandardHandle(stream)); }

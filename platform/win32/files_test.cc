@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/start.h"
-#include "platform/state_files.h"
 #include "platform/file_faults.h"
 #include "platform/file_io.h"
 #include "platform/files.h"
 #include "platform/fingerprint.h"
+#include "platform/start.h"
+#include "platform/state_files.h"
 #include "platform/system.h"
 #include "platform/win32/temporary_names.h"
 #include "platform/win32/utf8_wide.h"

@@ -17,11 +17,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/start.h"
 #include "platform/win32/utf8_wide.h"
 #include "platform/win32/win32_calls.h"
 #include "platform/win32/win32_entries.h"
 #include "platform/win32/win32_names.h"
-#include "platform/start.h"
 
 namespace platform {
 namespace {
