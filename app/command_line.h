@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's command line: which folder it works in, or which text it
 // shows instead of running.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file call of a commit pass failed in turn: a tag-free copy to a new
 // name, a rewrite in place and an untagged copy, and the same folder in a
 // rename run. Whatever call fails with whatever error, the folder ends as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/commit_report.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a commit pass could not do, said once it is over: the window then
 // shows one message box instead of closing as if every file went through.
 #pragma once

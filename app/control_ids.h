@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ids of the main window's controls that the program addresses.
 #pragma once
 

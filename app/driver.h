@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's top level: window, scan, preview passes and the commit pass.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A rename run and a tag-free-copy run of a small folder, with the results
 // every file system must give: names with umlauts, a new name that is
 // taken, a change of case only, and a file created under a new name just

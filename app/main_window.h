@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's layout and callbacks.
 #pragma once
 

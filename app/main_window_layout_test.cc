@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text of the main window fits its control: each static text, and the
 // longest content each field and counter is expected to show (a German long
 // date, five-digit counters, a 15-digit free space, a full progress bar).

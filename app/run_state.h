@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's shared records and the flags the window's callbacks set.
 #pragma once
 

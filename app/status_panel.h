@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status fields: date, free space, program path and the progress bar.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/status_panel.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/strip_tags.h"
 
 #include "app/control_ids.h"

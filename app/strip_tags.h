@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One file of the commit pass with "ID3-Tag löschen" on: its tag-free copy,
 // with the tag icon and counter of the status panel.
 #pragma once

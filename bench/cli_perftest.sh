@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mp3tidy-cli at collection scale: a tree of FOLDERS folders with FILES small
 # .mp3 files each (default 2,000 x 100 = 200,000) in a temporary folder,
 # removed afterwards.

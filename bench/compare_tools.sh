@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Strips the tag corpus of tags/make_corpus.py with mp3tidy's stripper and with
 # the tools people use to remove tags, and prints the side-by-side table:
 # files whose audio decodes (mpg123) to the encoder's samples, files that are

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of the commit pass with tag-free copies: the real desktop program
 # in a private X server, confirmed with Enter, against `cp` of the same files;
 # with a second program given, that one (an older build, say) is timed in

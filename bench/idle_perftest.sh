@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of the desktop program at rest: the real program in a private X
 # server, on a folder of 25,000 MP3 names, its window open and untouched;
 # the processor time it takes over a stretch of seconds, as a share of one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the name chain takes per file in a preview pass.
 //
 // Every preview pass recomputes the new name of every listed file, and the

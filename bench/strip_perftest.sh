@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of the tag stripper, printed side by side with the physical floor:
 #   - time to strip N tagged files of SIZE_MB each, against `cp` of the same files
 #   - peak memory (max RSS) of one strip of a 1 GiB file, against `cp` of it

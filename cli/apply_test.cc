@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What --apply does where the folder changes under it, where the system
 // refuses, and what the dry run must already say.
 #include <gtest/gtest.h>

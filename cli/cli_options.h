@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of mp3tidy-cli: the window's options as long options,
 // what to do (dry run, apply, undo) and how to report it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mp3tidy-cli: plans, applies and undoes runs over folders, and reports
 // each file on standard output and errors on standard error.
 #pragma once

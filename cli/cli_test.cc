@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mp3tidy-cli's calls, exit statuses and messages, its journal and undo.
 #include "cli/cli_run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What mp3tidy-cli writes to the terminal or a pipe: its output in large
 // pieces, its messages, and the progress line; and whether any of it was
 // lost (a closed pipe, a full disk), which the exit status must tell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The journal of an applied run: a text file, one record a line, written
 // before each change and completed after it, so that a run that is killed
 // or loses power leaves a record of every change that can have happened.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mp3tidy-cli: the window program's renames and tag-free copies for whole
 // folders and trees, planned, applied with a journal, and undone.
 #include "cli/cli_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/renamer.h"
 
 #include "cli/journal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The renames of an applied run, made while the next folders are planned.
 //
 // A rename costs the system several times what planning it costs the

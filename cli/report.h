@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How mp3tidy-cli writes what it plans and does: aligned lines for people,
 // one JSON object a line for scripts. Everything is appended to one output
 // text, and names are converted from Windows-1252 on the way, so that a

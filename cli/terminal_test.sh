@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # mp3tidy-cli on a terminal, through a pseudo-terminal of 80 columns
 # (script from util-linux): the table fits the terminal, giving a new name
 # that does not fit beside its old one a line of its own; the progress line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Undo: a journal taken back, last change first, touching only what the
 // journal proves the run made: a renamed file that is still the file
 // recorded (its number where the file system keeps numbers, and its size,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking a run back (--undo) and listing the runs there are (--journals).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What undo touches and what it refuses: journals that are not the user's,
 // damaged records, copies that are no longer what was written, and runs
 // taken back one after another.

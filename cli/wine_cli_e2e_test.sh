@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of mp3tidy-cli.exe under Wine, as a console program: a
 # dry run (aligned text and JSON), --apply with a journal, the undo's dry
 # run and the undo, and a usage error, each checked by its output, exit

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The build settings of the project's own targets, and the layers.
 #
 # mp3tidy_settings carries the warnings and, where asked for, the sanitizers

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, made by CPack from what `cmake --install` puts (see
 # resources/linux/CMakeLists.txt). Its dependencies are worked out by
 # dpkg-shlibdeps from the program's shared libraries, never listed by hand.

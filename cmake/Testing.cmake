@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest: the system package on Linux; built from /usr/src/googletest
 # (or a given MP3TIDY_GTEST_SOURCE) when cross-compiling.
 if(CMAKE_CROSSCOMPILING)

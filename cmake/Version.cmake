@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The version header (app/version.h.in), generated from project(... VERSION
 # ...), with the licence's name and copyright line from LICENSE ("MIT
 # License", "Copyright (c) ..."): the target mp3tidy_version, which both

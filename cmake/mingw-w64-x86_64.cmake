@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-builds the Windows program with mingw-w64 (Debian packages
 # g++-mingw-w64-x86-64-posix and binutils-mingw-w64-x86-64) and runs the
 # resulting test programs under Wine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The delete count as typed: any text converts without a crash or undefined
 // behaviour into a number (never NaN), a decimal number reads as the C
 // library reads it, and the position the pass keeps from lies in 32 bits or

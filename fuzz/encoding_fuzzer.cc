@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions between Windows-1252 and UTF-8 / UTF-16. Every byte string
 // (so every name the chain can produce) comes back unchanged; any UTF-8 or
 // UTF-16 input converts without a crash into at most one byte per unit, with

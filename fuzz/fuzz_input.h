@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a fuzzer's bytes as the fields a target needs. Every field is
 // taken from the front; a short input gives zeros and empty texts, so every
 // input is a valid case.

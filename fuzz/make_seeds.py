@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the seed corpora of the fuzz targets (run once; the files are kept
 in the repository, and the campaign's finds are added beside them)."""
 import os

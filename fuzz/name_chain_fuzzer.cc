@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast name chain against the plain one, byte for byte, for any
 // name and any options: stage by stage, then the whole chain through the
 // reused working space (so nothing may carry over from the input before).

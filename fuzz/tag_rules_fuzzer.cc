@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The streaming tag decision against the in-memory one on any content: the
 // same kept range and the same "tag found", at any piece size, with reads
 // that stay inside the file and within the stated bound. A failing read, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which bytes of a short name belong to a class, as a set of positions
 // (positions past the name are never members).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed list of deletions and replacements applied to every name: tags of
 // download sites and rippers, version remarks, copy markers, track numbers
 // between hyphens, and the clean-up of underscores, tildes, accents and blanks.

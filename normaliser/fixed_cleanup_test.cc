@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/fixed_cleanup.h"
 #include "normaliser/plain_chain.h"
 

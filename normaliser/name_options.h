@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options that shape a new name, read from the window at a pass's start.
 #pragma once
 

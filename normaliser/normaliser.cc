@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/normaliser.h"
 
 #include "normaliser/prepared_options.h"

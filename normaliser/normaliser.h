@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole name chain for one file: option edits, fixed clean-up,
 // separators and capitalisation, swap and suffix rules.
 #pragma once

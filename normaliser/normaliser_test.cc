@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/normaliser.h"
 
 #include <gtest/gtest.h>

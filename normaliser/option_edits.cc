@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/option_edits.h"
 
 #include <charconv>

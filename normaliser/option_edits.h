@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The head of the name chain: the edits the user sets in the window.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/plain_chain.h"
 
 #include "normaliser/fixed_cleanup.h"

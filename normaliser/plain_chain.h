@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name chain written with the plain text operations, one rule row and
 // one step at a time, exactly as the rules read. It is slow and obviously
 // right: the fast chain (normaliser.h) and the fuzz targets are checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a pass works out once, and the working space of its names: the
 // inside of NamePass, for the chain's own files and tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/replace_rules.h"
 
 #include <bit>

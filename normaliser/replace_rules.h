@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ordered replacement tables and a fast way to run them.
 //
 // A table is applied row by row: each row replaces every occurrence of its

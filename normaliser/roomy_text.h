@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A name in working space with room around it.
 //
 // Before its first byte lie kLead zero bytes, and behind its end kRoom bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Brings a cleaned name into the shape category code, artist, " -- ", title,
 // extension: umlauts for the German categories, one uniform separator,
 // leading numbering and article dropped, the prefix in front, the artist in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/separator_case.h"
 #include "normaliser/plain_chain.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/swap_suffix.h"
 
 namespace mp3tidy {

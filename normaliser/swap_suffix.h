@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last link of the name chain: the optional exchange of artist and
 // title, then the suffix table (contractions, "ABBA", "DJ", version remarks
 // as small-letter suffixes after " - ").

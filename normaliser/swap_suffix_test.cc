@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "normaliser/swap_suffix.h"
 #include "normaliser/plain_chain.h"
 

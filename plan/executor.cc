@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/executor.h"
 
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Carries out one planned change in its folder: the rename or the tag-free
 // copy that the plan decided on, and nothing else. Both programs make every
 // change through here, so that what the command line shows is what the

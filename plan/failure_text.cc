@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/failure_text.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of the system and refusals of the plan in the user's words:
 // German, Windows-1252, for the window's message and the command line's
 // report alike.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of one folder, each with a small record: the plan's model of
 // the folder. Names are byte strings compared exactly.
 //

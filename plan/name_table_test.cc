@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "plan/name_table.h"
 
 #include <gtest/gtest.h>

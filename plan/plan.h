@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a commit pass will do to each file of a folder, worked out before it
 // runs: the new name, and whether the file is renamed, copied without its
 // tags (and which blocks the copy loses), left as it is, or refused, and why.

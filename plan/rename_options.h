@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // All options of one pass: those that shape the names, and whether the
 // commit pass renames the files or writes tag-free copies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console of the command-line program: its standard streams, whether
 // they are a terminal and how wide, and a clock for its progress line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test hook into the file calls that a commit makes (open, read, write,
 // sync, link, rename or move, close, remove, identity checks): every such
 // call asks the hook first, so that a test can count them, fail any one of

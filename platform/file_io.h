@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File access for the tag stripper: a source file read in pieces, and an
 // output written under a temporary name and published only when complete.
 // Names are bare Windows-1252 names in a folder held open (folder.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directory operations of the batch run, in a folder held open (see
 // folder.h). Names are bare names, Windows-1252 on this side of the
 // interface; a name the file system holds with characters outside

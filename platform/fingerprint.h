@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fingerprint of a file's content: a fast 64-bit hash of its bytes,
 // taken while a copy is written (every byte passes once) and again when
 // undo must know that a file is still the copy it made. Not a defence

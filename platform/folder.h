@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder held open while the program works in it: every scan, check,
 // rename, copy and removal of a run names its files relative to the folder
 // it opened, not through a path, so that a folder moved, replaced or

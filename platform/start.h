@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program needs from the platform before its window: its
 // arguments, the kind of a path, entering a folder, the folder dialog and the
 // texts of the command line (usage, version, refusals).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line program's own files: its state folder and the journals
 // in it, which it trusts only when they are the user's own (a journal
 // someone else could write could turn an undo against its user), and the

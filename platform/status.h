@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What became of a call into the system: success, or what kind of failure,
 // with the system's own code and the call that failed, so that whoever
 // reports it can say why in the user's words. The kinds are the few a user

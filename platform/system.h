@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock, locale, volume and process facts that the status panel shows.
 #pragma once
 

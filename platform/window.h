@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the program sees it: one fixed dialog whose controls are
 // addressed by numeric id. Each platform (Win32, FLTK, headless for tests)
 // implements these functions; the build links exactly one of them.

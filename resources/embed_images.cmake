@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes PNG images into a C++ header as byte arrays, with a table of them:
 #   cmake -DOUTPUT=header.h -DIMAGES=name,percent,file,name,percent,file,...
 #         -P embed_images.cmake

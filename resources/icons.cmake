@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The programs' images, drawn at build time from the SVG drawings in
 # resources/ by rsvg-convert (Debian: librsvg2-bin): the program icon at the
 # sizes of the icon theme or of a Windows icon, and the window's status

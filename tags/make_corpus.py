@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """A corpus of tagged MP3 files made by Debian's encoders and taggers, each
 with the untagged encoder output it must be stripped to.
 

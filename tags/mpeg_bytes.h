@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte patterns the tag rules look for.
 #pragma once
 

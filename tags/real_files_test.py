@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """Strips tags from real MP3 files and checks that exactly the encoder's
 bytes remain and that they decode to the same samples.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strips tags from files of the current directory as the commit pass does:
 //   strip_tags_tool OLD NEW [OLD NEW ...]
 // and prints, for each pair, whether a tag was found.

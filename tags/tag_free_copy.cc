@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tags/tag_free_copy.h"
 
 #include "text/bare_name.h"

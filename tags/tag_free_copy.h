@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tag-free copies of MP3 files: which part of a file its copy keeps, and the
 // copy written under a new name. What a run shows of it is the caller's.
 #pragma once

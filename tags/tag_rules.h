@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where to cut an MP3 file: the bytes in front of the first audio frame and
 // the tag blocks at its end. The decision reads the file through a callback,
 // in bounded pieces, so that memory stays the same whatever the file size and

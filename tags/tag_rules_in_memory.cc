@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag rules on the whole content in memory, step by step with the text
 // operations and 1-based positions. Deliberately shares no helper with the
 // streaming scan, so that the two can check each other.

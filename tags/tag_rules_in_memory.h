@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests and the fuzz target: the tag rules on content held in memory,
 // written as plainly as possible, which the streaming scan of tag_rules.h
 // is compared against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tags/tag_rules.h"
 
 #include <gtest/gtest.h>

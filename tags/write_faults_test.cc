@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A write that fails part of the way (a full disk, a source that shrinks)
 // must leave no trace: no new name, no temporary file, the source as it was.
 // Every other failing call is tried by the commit-pass fault walk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mp3tidy-cli --apply against the window's commit pass: for generated
 // folders (collisions between new names, names taken by other entries,
 // names too long or with refused characters, tagged and untagged files)

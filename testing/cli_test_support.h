@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests: mp3tidy-cli run in the test's own process, with its standard
 // output and error caught.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For tests: the system-call table put back after a test, and the file
 // systems that the fallbacks exist for, played by replacing its entries.
 #pragma once

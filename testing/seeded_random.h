@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small fixed generator (splitmix64), so that a seeded corpus of names is
 // the same on every platform and standard library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte fixtures for the tag tests: ID3v2, APEv2 and ID3v1 blocks and runs of
 // audio frames whose payload holds no 0xFF byte, so that the only frame
 // starts in a fixture are the ones a test puts there.

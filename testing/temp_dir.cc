@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/temp_dir.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary directory that the test works in, and the helpers to
 // put files there under Windows-1252 names, whatever the host's encoding.
 #pragma once

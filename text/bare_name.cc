@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/bare_name.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between the core's Windows-1252 texts and the platforms'
 // encodings. Every Windows-1252 byte round-trips: the five bytes the code
 // page leaves undefined stand for the control characters of the same value.

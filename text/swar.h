@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight bytes in one 64-bit word: the tests that name rules, checks and
 // conversions use to skip over bytes that cannot matter, without
 // intrinsics.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-string operations on which every name rule, window text and tag cut
 // rests. A text is a std::string of single-byte Windows-1252 characters (or
 // raw bytes); positions are 1-based, bytes compare as unsigned values, and no

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Fails when a source file includes against the direction of the layers.
 
     tools/check_layers.py [ROOT]      check the tree (default: this checkout)

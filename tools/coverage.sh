@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Line and branch coverage of the code by the tests plus the fuzz targets run
 # over their seed corpora (and over the corpora in any folder given, each
 # holding one subfolder per target, such as build/fuzz/corpus from

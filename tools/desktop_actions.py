@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The desktop integration of an installed tree, as file managers read it.
 
     tools/desktop_actions.py check ROOT

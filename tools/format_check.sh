@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a C++ source of the repository is not as .clang-format writes
 # it, and says which: run `clang-format -i` on those files.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs them.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages a purpose needs, only those missing.
 # Usage: tools/install-deps.sh build|test|package|fuzz
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the packages of the version that CMakeLists.txt's project() names:
 #   dist/mp3tidy_<version>_amd64.deb   the Linux program for Debian 12 and
 #                                      later (CPack; dependencies worked out

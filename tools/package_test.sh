@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the packages (tools/package.sh) and tests them as a user gets them:
 # the .deb is checked by lintian, unpacked into a temporary root, its desktop
 # entry, metainfo and file-manager actions validated (and no program claims

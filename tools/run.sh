@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds mp3tidy and starts it in a directory of MP3 files.
 # Usage: tools/run.sh [DIRECTORY]   (default: the directory it is called from)
 set -euo pipefail

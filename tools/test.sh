@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the tests need, builds with warnings as errors (GCC and clang)
 # and runs every test; checks the formatting and runs clang-tidy; builds
 # again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs clang-tidy (the checks of .clang-tidy) over every source file of a
 # build's compile_commands.json that belongs to the project, and fails on
 # any finding. Usage: tools/tidy.sh [BUILD_DIR] (default build/release)

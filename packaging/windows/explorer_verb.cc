@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helper: runs a folder's entry of Explorer's menu as Explorer runs it.
 // It reads the command of HKEY_CLASSES_ROOT\Directory\shell\VERB\command
 // (with "background": Directory\Background\shell\VERB\command, the menu of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows installer (mp3tidy.wxs) with wixl from the files in
 # STAGE (mp3tidy.exe, mp3tidy-cli.exe, README.txt, LICENSE.txt and the
 # icon mp3tidy.ico) for VERSION. The product code is derived from the

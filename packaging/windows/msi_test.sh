@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows installer under Wine, as a user meets it. In the Wine prefix
 # of WORK (booted by platform/win32/wine_e2e_test.sh boot WORK):
 #   - msiexec /i MSI /qn installs per user: the files of STAGE in

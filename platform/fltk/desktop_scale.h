@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scale the desktop asks programs to draw at, found the way X11
 // programs find it: the X resource Xft.dpi (96 dpi is 1x), and the
 // environment variables GDK_SCALE and QT_SCALE_FACTOR where set. Desktops

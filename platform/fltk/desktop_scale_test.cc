@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/fltk/desktop_scale.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end tests of the desktop program: each run starts a private X server,
 # starts the real program in a temporary directory of files, finds its window
 # by caption, drives it only with keys (and the clipboard, as a user would)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on FLTK 1.3: a fixed dialog laid out in dialog units of the
 // window font, serviced one event step at a time by PumpOnce.
 #include <FL/Fl.H>

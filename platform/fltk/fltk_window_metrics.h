@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialog units of the FLTK window: horizontally a quarter of the layout
 // font's average character width, vertically an eighth of its height, both
 // measured at 96 dpi and multiplied by the desktop's scale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder dialog of the Linux program: FLTK's native chooser (the GTK
 // dialog where GTK is there, FLTK's own file chooser otherwise).
 #include <FL/Fl.H>

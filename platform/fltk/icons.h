@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icons and the window's glyphs, drawn at build time from the
 // SVG drawings in resources/ at every scale step of a desktop (100 % to
 // 400 %) and carried in the program as PNG images.

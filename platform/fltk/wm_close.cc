@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks a window to close the way a window manager's close box does: sends it
 // the WM_DELETE_WINDOW client message of the WM_PROTOCOLS protocol. The test
 // X server runs no window manager, so the tests send it themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder dialog without a screen, for tests: it answers what the test
 // set beforehand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window without a screen, for tests of the driver: controls are kept by
 // id, user actions fire from a script when something happens in the window
 // (a text is written, a kind of pump comes), and every text the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a tag-free copy reaches its name, and why.
 //
 // A copy is written into a file that has no name yet (O_TMPFILE in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux write path: what a killed run leaves, what the rewrite of a file
 // in place keeps, and how it treats a file another program saves meanwhile.
 // File systems without O_TMPFILE, no-replace renames, exchanges or links

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The file systems people keep music on, mounted from small images: exFAT
 # (exfat-fuse on a loop device) and NTFS (ntfs-3g on a loop device). FAT is
 # not among them: the kernel here has no vfat, and fusefat hangs in the

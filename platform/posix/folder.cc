@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders are held by descriptors opened for reading, which every *at call
 // takes as the folder its names are relative to and which also serve its
 // listing; a folder that can be entered but not listed is held by an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/long_date.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The long date as the user's locale writes it, for the status panel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of attempts, each taken only when the one before is not
 // supported by the file system:
 //   1. renameat2(RENAME_NOREPLACE): atomic, never replaces;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Moving a name within a folder without ever replacing another
 // file, on every file system Linux mounts, including those (exFAT and FAT
 // through FUSE, sshfs, phones over MTP) that offer neither a no-replace

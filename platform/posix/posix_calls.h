@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls behind the file operations of a commit, routed through
 // one table so that tests can replace an entry (to play a file system that
 // refuses O_TMPFILE, no-replace renames or hard links) or fail any call

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/posix/posix_names.h"
 
 #include "text/cp1252.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names cross into the Linux file system as UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line on Linux: arguments and paths are bytes, used as given.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/state_files.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a tag-free copy reaches its name on Windows, and why.
 //
 // A copy is written into a hidden temporary file of the source's folder that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows file layer against real files, run under Wine or on Windows.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folders are held by directory handles that share reading and writing but
 // not deletion, so that while a folder is held it can be neither renamed
 // nor removed, and its path keeps naming it (see win32_entries.h). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line on Windows: the UTF-16 command line split as the C
 // runtime splits it, paths handed to the wide calls; UTF-8 in between.
 // windows.h first: the other Windows headers build on it.

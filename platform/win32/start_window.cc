@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder dialog and the command line's message box of the Windows
 // program.
 // windows.h first: the other Windows headers build on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line program's own files on Windows. What Linux says with a
 // file's owner and mode, Windows says with its owner SID and its DACL: a
 // state folder or journal is the user's own when the user owns it (or,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line program's own files on Windows: its state folder and
 // journals are trusted only when they are the user's own.
 #include <windows.h>

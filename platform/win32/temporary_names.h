@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of the program's temporary files on Windows:
 // ".mp3tidy-<machine>-<process>-<start>-<random>.tmp", so that one that a
 // stopped machine or a refused removal left behind can be told from one a

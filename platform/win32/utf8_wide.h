@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 to and from UTF-16, for the texts of the command line (arguments,
 // paths, usage), which are not Windows-1252 like the core's.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system calls behind the file operations of a commit, routed through
 // one table so that tests can replace an entry or fail any call through the
 // hook of platform/file_faults.h. Only the code that writes, renames and

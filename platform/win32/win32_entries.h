@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entries of a folder held open (platform/folder.h), looked at and moved
 // through handles, so that the file checked is the file moved.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File and window texts cross into Windows as UTF-16, through the wide ("W")
 // calls only: the ANSI calls would map characters outside the code page to
 // look-alikes ("best fit"), so a name could silently address another file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the Windows tests: what they need to set up files, links and
 // processes under Wine as on Windows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window on Windows: a dialog built from an in-memory template
 // without items, its controls added one by one, serviced only by PumpOnce.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 window in a real dialog: needs a display (Wine in Xvfb, or
 // Windows); without one every case is skipped.
 #include <windows.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # End-to-end tests of mp3tidy.exe under Wine in Xvfb, one ctest test per
 # scenario. They share one Wine prefix, booted once by the setup test, and
 # run one at a time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end tests of mp3tidy.exe under Wine: the program runs in a private
 # Xvfb display, in a directory of sample files, and is driven like a user
 # would drive it, with xdotool (mouse, keys) and xclip (clipboard).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The German man pages (mp3tidy.de.1.in, mp3tidy-cli.de.1.in), made and
 # installed as the English ones are, into man/de/man1; and the test that
 # each page of either language formats without a warning and names every

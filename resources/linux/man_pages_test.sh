@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks the man pages of one program: each formats without a warning from
 # man or groff (as lintian formats it), has the sections a reader looks
 # for, in its language, and names every option the program's --help lists.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # "Mit mp3tidy aufräumen" in Nautilus (GNOME Files): on a local folder and
 # in a local folder's background, it starts mp3tidy on that folder.
 # Nautilus loads it from /usr/share/nautilus-python/extensions/ where

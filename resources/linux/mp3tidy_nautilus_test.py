@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Nautilus extension, loaded against stand-ins of Nautilus' interface
 (3.0 and 4.0): the entry is offered on one local folder and in a local
 folder's background, never on files, several items or remote folders, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # mp3tidy_add_win32_resources(TARGET KIND): compiles a program's resources
 # into TARGET (defined in any folder). KIND is WINDOW for mp3tidy.exe (the
 # program icon, the window's glyphs and the manifest) or CONSOLE for
