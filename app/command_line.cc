@@ -133,7 +133,8 @@ std::string UsageText() {
          "  -h, --help       diese Hilfe zeigen\n"
          "  -V, --version    die Version und die Lizenz zeigen\n"
          "\n"
-         "Exit-Status: 0, oder 2 bei einem falschen Aufruf.\n";
+         "Exit-Status: 0 erledigt, 1 nicht jede Datei bearbeitet oder keine\n"
+         "Anzeige, 2 bei einem falschen Aufruf.\n";
 }
 
 std::string VersionText() { return "mp3tidy " MP3TIDY_VERSION "\n" MP3TIDY_LICENCE_LINE "\n"; }
