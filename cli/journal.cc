@@ -35,6 +35,21 @@ std::array<std::uint32_t, 256> MakeCrcTable() {
   return table;
 }
 
+// The time now in UTC, and with micros its microseconds.
+std::tm UtcNow(long long* micros) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  if (micros != nullptr)
+    *micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  return utc;
+}
+
 std::string StampFields(const platform::FileStamp& stamp) {
   char fingerprint[24];
   std::snprintf(fingerprint, sizeof fingerprint, "%016llx", static_cast<unsigned long long>(stamp.Fingerprint));
@@ -301,14 +316,7 @@ platform::Status JournalWriter::Start(const platform::Status& created, const std
     return locked;
   }
   Write(std::string(kJournalHeader) + "\n");
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
+  const std::tm utc = UtcNow(nullptr);
   char time[32];
   std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%SZ", &utc);
   Record('T', time);
@@ -651,15 +659,8 @@ JournalSummary SummarizeJournal(const platform::InputFile& file, const std::stri
 }
 
 std::string NewJournalName() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &seconds);
-#else
-  gmtime_r(&seconds, &utc);
-#endif
+  long long micros = 0;
+  const std::tm utc = UtcNow(&micros);
   char name[64];
   std::snprintf(name,
                 sizeof name,
@@ -671,7 +672,7 @@ std::string NewJournalName() {
                 utc.tm_hour,
                 utc.tm_min,
                 utc.tm_sec,
-                static_cast<long long>(micros));
+                micros);
   return name;
 }
 

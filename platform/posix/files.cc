@@ -136,12 +136,6 @@ bool IsOtherSpelling(const Folder& folder, const std::string& name, const std::s
   return posix::SpellingsOfOneEntry(Dir(folder), NativeName(of_entry).c_str(), NativeName(name).c_str());
 }
 
-bool SameFile(const Folder& folder, const FileStamp& earlier, const FileStamp& now) {
-  if (!earlier.Found || !now.Found || earlier.Size != now.Size || earlier.Modified != now.Modified) return false;
-  if (earlier.Fingerprint != 0 && now.Fingerprint != 0 && earlier.Fingerprint != now.Fingerprint) return false;
-  return !folder.StableFileNumbers() || earlier.Identity == now.Identity;
-}
-
 namespace {
 
 // Checks that name holds a plain file, and the expected one if given.

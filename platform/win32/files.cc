@@ -85,12 +85,6 @@ bool IsOtherSpelling(const Folder& folder, const std::string& name, const std::s
   return listed.Ok() && matches == 1 && entry_listed && !name_listed;
 }
 
-bool SameFile(const Folder& folder, const FileStamp& earlier, const FileStamp& now) {
-  if (!earlier.Found || !now.Found || earlier.Size != now.Size || earlier.Modified != now.Modified) return false;
-  if (earlier.Fingerprint != 0 && now.Fingerprint != 0 && earlier.Fingerprint != now.Fingerprint) return false;
-  return !folder.StableFileNumbers() || earlier.Identity == now.Identity;
-}
-
 namespace {
 
 // The plain file under name, opened with DELETE access so that it can be
