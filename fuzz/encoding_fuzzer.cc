@@ -12,10 +12,10 @@
 
 namespace {
 
-using platform::Cp1252ToUtf16;
-using platform::Cp1252ToUtf8;
-using platform::Utf16ToCp1252;
-using platform::Utf8ToCp1252;
+using mp3tidy::Cp1252ToUtf16;
+using mp3tidy::Cp1252ToUtf8;
+using mp3tidy::Utf16ToCp1252;
+using mp3tidy::Utf8ToCp1252;
 
 void CheckRoundTrip(std::string_view cp1252) {
   if (Utf8ToCp1252(Cp1252ToUtf8(cp1252)) != cp1252) fuzz::Fail("UTF-8 round trip changed the text");
