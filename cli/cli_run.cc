@@ -188,7 +188,8 @@ class PlanRun {
       return;
     }
     Write(kErr, "Journal: " + ShownText(journal_->Path()) + "\n");
-    Write(kErr, "Zurücknehmen: " + CommandLine({"--undo", journal_->Path(), "--apply"}) + "\n");
+    if (counts_.Renamed + counts_.Copied > 0)
+      Write(kErr, "Zurücknehmen: " + CommandLine({"--undo", journal_->Path(), "--apply"}) + "\n");
   }
 
   // Each folder on its own, parents before their subfolders, subfolders in
