@@ -5,7 +5,8 @@
 # that does not fit beside its old one a line of its own; the progress line
 # is drawn only where both output and errors go to the terminal, never
 # wider than it, and cleared at the end; output to a pipe keeps one line a
-# file, whatever its length.
+# file, whatever its length; and a report that cannot be written makes the
+# run fail.
 # Usage: terminal_test.sh MP3TIDY_CLI
 set -euo pipefail
 cli=$(realpath "$1")
@@ -49,5 +50,11 @@ paged=$(script -qfec "stty cols 80 rows 24; $cli -c EN --no-mp | cat >/dev/null"
 echo "$paged" | grep -q '\^M\[' && fail "progress drawn over a pager: $paged"
 forced=$(script -qfec "stty cols 80 rows 24; $cli -c EN --no-mp --progress | cat >/dev/null" /dev/null | cat -v)
 echo "$forced" | grep -q '\^M\[' || fail "--progress drew nothing: $forced"
+
+# Output that cannot be written (a full disk) is a failure the exit status
+# must tell, not a run that went well.
+status=0
+"$cli" -c EN --no-mp >/dev/full 2>/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "a report lost to a full disk ended with status $status"
 
 exit "$failed"
