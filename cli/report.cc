@@ -393,39 +393,48 @@ void TextTable::Add(const char* word, std::string_view old_name, std::string_vie
 void TextTable::AppendTo(std::string* out) const {
   std::size_t word_width = 0;
   for (std::size_t i = 0; i < used_; ++i) word_width = std::max(word_width, rows_[i].WordWidth);
-  // The width a row needs beside its old name: "  -> ", the new name and
-  // the detail.
-  const auto rest_width = [this](const Row& row) {
-    if (!row.ShowNew) return std::size_t{0};
-    std::size_t width = 5 + DisplayWidth(NewOf(row));
-    if (row.End > row.Detail) width += 3 + DisplayWidth(DetailOf(row)) + 1;
-    return width;
+  const std::size_t indent = word_width + 2;
+  // "  -> " and the new name; "  (", the detail and ")".
+  const auto new_width = [this](const Row& row) { return row.ShowNew ? 5 + DisplayWidth(NewOf(row)) : 0; };
+  const auto detail_width = [this](const Row& row) {
+    return row.ShowNew && row.End > row.Detail ? 4 + DisplayWidth(DetailOf(row)) : 0;
   };
-  const auto fits = [&](const Row& row, std::size_t old_column) {
-    return columns_ == 0 || word_width + 2 + old_column + rest_width(row) <= columns_;
-  };
+  const auto fits = [this](std::size_t width) { return columns_ == 0 || width <= columns_; };
   // The old names' column is as wide as the widest old name of the rows
-  // that fit the terminal beside their new name; the others give their new
-  // name a line of its own.
+  // whose new name fits beside it on the terminal; the others give their
+  // new name a line of its own, and a detail that does not fit behind the
+  // new name gets one too.
   std::size_t old_width = 0;
   for (std::size_t i = 0; i < used_; ++i)
-    if (fits(rows_[i], rows_[i].OldWidth)) old_width = std::max(old_width, rows_[i].OldWidth);
+    if (fits(indent + rows_[i].OldWidth + new_width(rows_[i]))) old_width = std::max(old_width, rows_[i].OldWidth);
   for (std::size_t i = 0; i < used_; ++i) {
     const Row& row = rows_[i];
     *out += row.Word;
-    out->append(word_width - row.WordWidth + 2, ' ');
+    out->append(indent - row.WordWidth, ' ');
     *out += OldOf(row);
     if (row.ShowNew) {
-      if (fits(row, std::max(old_width, row.OldWidth)) && row.OldWidth <= old_width) {
+      std::size_t at = indent;
+      if (row.OldWidth <= old_width && fits(indent + old_width + new_width(row))) {
         out->append(old_width - row.OldWidth + 2, ' ');
+        at += old_width + 2;
       } else {
+        // Under the old name where the new one fits so; else indented less.
+        const std::size_t line = new_width(row) - 2;
+        at = fits(indent + line) ? indent : columns_ > line + 2 ? columns_ - line : 2;
         *out += '\n';
-        out->append(word_width + 2, ' ');
+        out->append(at, ' ');
       }
       *out += "-> ";
       *out += NewOf(row);
+      at += new_width(row) - 2;
       if (row.End > row.Detail) {
-        *out += "  (";
+        if (fits(at + detail_width(row))) {
+          *out += "  (";
+        } else {
+          *out += '\n';
+          out->append(indent, ' ');
+          *out += '(';
+        }
         *out += DetailOf(row);
         *out += ')';
       }
