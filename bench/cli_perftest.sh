@@ -16,9 +16,21 @@
 #    top one, with a subfolder per artist), not the number of files.
 # Each time is the median of ROUNDS rounds, all warm (the tree in the page
 # cache). The ratios are the last lines. Not run by the test command.
+# Without FOLDERS and FILES it measures two shapes, one after the other:
+# many small folders (2,000 x 100) and one wide folder (1 x 20,000).
 # Usage: bench/cli_perftest.sh [MP3TIDY_CLI] [FOLDERS] [FILES] [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ $# -le 1 ]; then
+  program=${1:-build/release/cli/mp3tidy-cli}
+  echo "=== many small folders"
+  "$0" "$program" 2000 100 3
+  echo
+  echo "=== one wide folder"
+  "$0" "$program" 1 20000 5
+  exit 0
+fi
 
 cli=$(realpath "${1:-build/release/cli/mp3tidy-cli}")
 folders=${2:-2000}
@@ -109,7 +121,11 @@ echo "rename_loop (bench/rename_loop.c):   $loop_s s"
 echo "mp3tidy-cli --recursive --apply:     $apply_s s"
 echo "mp3tidy-cli --undo JOURNAL --apply:  $undo_s s"
 echo "peak RSS of the dry run: $peak_small KiB at $((folders * ((files + 9) / 10))) files, $peak_big KiB at $((folders * files)) files"
-echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.5)"
+if [ "$folders" -eq 1 ]; then
+  echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.2)"
+else
+  echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.5)"
+fi
 echo "apply / rename loop:     $(ratio "$apply_s" "$loop_s") (goal <= 1.3)"
 echo "undo / apply:            $(ratio "$undo_s" "$apply_s") (goal <= 2)"
 echo "peak RSS of apply: $apply_peak KiB, of undo: $undo_peak KiB ($renames entries; goal for undo: < 50 MiB at 1,000,000)"
