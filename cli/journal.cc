@@ -499,7 +499,10 @@ platform::Status JournalReader::Open(const std::string& path) {
           static_cast<std::int64_t>(header) ||
       start != std::string(kJournalHeader) + "\n") {
     platform::CloseInputFile(&file_);
-    return platform::Failure(platform::ErrorKind::Damaged, "read");
+    // The first form of the journal had no numbered, checked records and no
+    // fingerprints: nothing in it proves what a copy was, so it is not used.
+    const bool earlier_form = start.rfind("mp3tidy-journal 1\n", 0) == 0;
+    return platform::Failure(earlier_form ? platform::ErrorKind::NotSupported : platform::ErrorKind::Damaged, "read");
   }
   header_length_ = static_cast<std::int64_t>(header);
   return platform::Success();
@@ -632,6 +635,12 @@ bool JournalReader::ForEachChangeBackwards(const std::function<bool(const Journa
 JournalSummary SummarizeJournal(const platform::InputFile& file, const std::string& native_name) {
   JournalSummary summary;
   summary.StartTime = JournalNameTime(native_name);
+  char first[18] = {};
+  if (platform::ReadInputFile(file, 0, reinterpret_cast<unsigned char*>(first), sizeof first) == sizeof first &&
+      std::string_view(first, sizeof first) == "mp3tidy-journal 1\n") {
+    summary.EarlierForm = true;
+    return summary;
+  }
   LineReader reader(file);
   Record record;
   const std::int64_t start = std::max<std::int64_t>(0, file.Size - kReadPiece);

@@ -171,7 +171,7 @@ class JournalReader {
   JournalReader(const JournalReader&) = delete;
   JournalReader& operator=(const JournalReader&) = delete;
   // NotOwn for a file that is not the user's own; Damaged for a file that
-  // is no journal.
+  // is no journal; NotSupported for a journal of the first form.
   platform::Status Open(const std::string& path);
   // The first pass; false when the file cannot be read.
   bool Check();
@@ -214,6 +214,7 @@ struct JournalSummary {
   std::string StartTime;                    // from the name when not read
   std::int64_t Changes = -1, Folders = -1;  // -1: the run did not end
   bool Undone = false;
+  bool EarlierForm = false;  // a journal of the first form, which undo does not use
 };
 JournalSummary SummarizeJournal(const platform::InputFile& file, const std::string& native_name);
 

@@ -60,6 +60,7 @@ int FindLastJournal(std::string* path) {
     Error(kNoJournal);
     return kCliExitUsage;
   }
+  std::size_t earlier_form = 0;
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     platform::InputFile file;
     const platform::Status own = platform::OpenOwnFileIn(state, *it, &file);
@@ -70,10 +71,16 @@ int FindLastJournal(std::string* path) {
     }
     const JournalSummary summary = SummarizeJournal(file, *it);
     platform::CloseInputFile(&file);
-    if (!summary.Undone) {
+    if (summary.EarlierForm) {
+      ++earlier_form;
+    } else if (!summary.Undone) {
       *path = platform::JoinPath(state.Path(), *it);
       return -1;
     }
+  }
+  if (earlier_form == names.size()) {
+    Error("Kein Journal, das sich zurücknehmen lässt: nur Journale einer früheren Fassung (mp3tidy-cli --journals)");
+    return kCliExitUsage;
   }
   Write(kErr, "Nichts mehr zurückzunehmen: jedes Journal ist schon zurückgenommen (mp3tidy-cli --journals)\n");
   return kCliExitDone;
@@ -114,6 +121,13 @@ class Undo {
     const platform::Status opened = reader_.Open(path);
     if (opened.Kind == platform::ErrorKind::NotOwn) {
       Error("Das Journal ist nicht Ihres oder für andere beschreibbar; es wird nicht benutzt: " + path);
+      return kCliExitUsage;
+    }
+    if (opened.Kind == platform::ErrorKind::NotSupported) {
+      Error(
+          "Das Journal stammt von einer früheren Fassung von mp3tidy-cli, deren Journale nicht belegen, was ein "
+          "Lauf gemacht hat; es wird nicht zurückgenommen: " +
+          path);
       return kCliExitUsage;
     }
     if (!opened.Ok() || !reader_.Check()) {
@@ -376,13 +390,15 @@ int RunJournalList() {
     } else {
       const JournalSummary summary = SummarizeJournal(file, name);
       platform::CloseInputFile(&file);
-      if (summary.Changes < 0) {
+      if (summary.EarlierForm) {
+        line += "Journal einer früheren Fassung, nicht zurückzunehmen";
+      } else if (summary.Changes < 0) {
         line += "Lauf abgebrochen";
       } else {
         line += std::to_string(summary.Folders) + " Ordner, " + std::to_string(summary.Changes) +
                 (summary.Changes == 1 ? " Änderung" : " Änderungen");
       }
-      line += summary.Undone ? ", zurückgenommen" : ", nicht zurückgenommen";
+      if (!summary.EarlierForm) line += summary.Undone ? ", zurückgenommen" : ", nicht zurückgenommen";
     }
     out += line + "  " + ShownText(name) + "\n";
   }

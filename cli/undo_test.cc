@@ -165,6 +165,24 @@ TEST_F(CliTest, EachUndoStepsBackToTheNewestRunNotYetUndone) {
             std::string::npos);
 }
 
+TEST_F(CliTest, AJournalOfTheFirstFormIsNamedAndNeverUsed) {
+  // Its records carry no number, no checksum and no fingerprint: nothing in
+  // it proves what a copy was.
+  WriteFile("ABC -- Def.MP", "one");
+  std::filesystem::create_directories(state_ / "mp3tidy");
+  Spill(state_ / "mp3tidy" / "journal-20261201-120000-000000.txt",
+        "mp3tidy-journal 1\nF\t" + fs::current_path().string() + "\nR\t1\tabc - def.mp3\tABC -- Def.MP\t1:2\t3\t4\n");
+  const Result found = RunCaught({"--undo", "--apply"});
+  EXPECT_EQ(found.Status, 2);
+  EXPECT_NE(found.Err.find("früheren Fassung"), std::string::npos) << found.Err;
+  const Result named =
+      RunCaught({"--undo", (state_ / "mp3tidy" / "journal-20261201-120000-000000.txt").string(), "--apply"});
+  EXPECT_EQ(named.Status, 2);
+  EXPECT_NE(named.Err.find("früheren Fassung"), std::string::npos) << named.Err;
+  EXPECT_NE(RunCaught({"--journals"}).Out.find("früheren Fassung"), std::string::npos);
+  EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one"}}));
+}
+
 TEST_F(CliTest, ARunThatChangedNothingLeavesNoJournal) {
   WriteFile("ABC -- Def.MP", "one");  // already tidy
   WriteFile("abc - def.mp3", "two");  // its new name is taken
