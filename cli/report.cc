@@ -406,7 +406,8 @@ void TextTable::AppendTo(std::string* out) const {
   // new name gets one too.
   std::size_t old_width = 0;
   for (std::size_t i = 0; i < used_; ++i)
-    if (fits(indent + rows_[i].OldWidth + new_width(rows_[i]))) old_width = std::max(old_width, rows_[i].OldWidth);
+    if (columns_ == 0 || fits(indent + rows_[i].OldWidth + new_width(rows_[i])))
+      old_width = std::max(old_width, rows_[i].OldWidth);
   for (std::size_t i = 0; i < used_; ++i) {
     const Row& row = rows_[i];
     *out += row.Word;
@@ -414,7 +415,7 @@ void TextTable::AppendTo(std::string* out) const {
     *out += OldOf(row);
     if (row.ShowNew) {
       std::size_t at = indent;
-      if (row.OldWidth <= old_width && fits(indent + old_width + new_width(row))) {
+      if (columns_ == 0 || (row.OldWidth <= old_width && fits(indent + old_width + new_width(row)))) {
         out->append(old_width - row.OldWidth + 2, ' ');
         at += old_width + 2;
       } else {
@@ -426,9 +427,8 @@ void TextTable::AppendTo(std::string* out) const {
       }
       *out += "-> ";
       *out += NewOf(row);
-      at += new_width(row) - 2;
       if (row.End > row.Detail) {
-        if (fits(at + detail_width(row))) {
+        if (columns_ == 0 || fits(at + new_width(row) - 2 + detail_width(row))) {
           *out += "  (";
         } else {
           *out += '\n';
