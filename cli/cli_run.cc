@@ -296,6 +296,9 @@ class PlanRun {
     if (!StartPlan(shown, folder, &plan)) return {};
     const std::string json_folder = options_.Json ? JsonFolder(shown) : std::string();
     table_.Clear();
+    std::size_t name_bytes = 0;
+    for (const Text& name : plan.FileList()) name_bytes += name.size();
+    table_.Reserve(plan.FileList().size(), name_bytes);
     std::int64_t journal_folder = 0;
     while (plan.HasNext()) {
       TaggedSource source;
@@ -327,7 +330,7 @@ class PlanRun {
   void EndFolder(const std::string& shown) {
     if (!table_.Empty()) {
       if (options_.Recursive || options_.Folders.size() > 1) out_.Add("Ordner " + ShownText(shown) + ":\n");
-      table_.AppendTo(out_.Buffer());
+      table_.AppendTo(out_.Buffer(), [this] { out_.Written(); });
       out_.Written();
     }
     if (stdout_is_terminal_) {

@@ -390,7 +390,14 @@ void TextTable::Add(const char* word, std::string_view old_name, std::string_vie
   row.ShowNew = line.Action != ReportAction::Unchanged || !line.Detail.empty();
 }
 
-void TextTable::AppendTo(std::string* out) const {
+void TextTable::Reserve(std::size_t rows, std::size_t name_bytes) {
+  rows_.reserve(rows);
+  // Old and new name; a character of a name takes one to three bytes in
+  // UTF-8, most of them one.
+  text_.reserve(2 * name_bytes + name_bytes / 8);
+}
+
+void TextTable::AppendTo(std::string* out, const std::function<void()>& written) const {
   std::size_t word_width = 0;
   for (std::size_t i = 0; i < used_; ++i) word_width = std::max(word_width, rows_[i].WordWidth);
   const std::size_t indent = word_width + 2;
@@ -440,6 +447,7 @@ void TextTable::AppendTo(std::string* out) const {
       }
     }
     *out += '\n';
+    if (written) written();
   }
 }
 

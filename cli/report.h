@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,7 +76,11 @@ class TextTable {
   // beside its old one puts it on a line of its own, indented. 0 (output
   // to a pipe or file): no limit, every row on one line.
   void SetColumns(std::size_t columns) { columns_ = columns; }
-  void AppendTo(std::string* out) const;
+  // Room for rows and the bytes of their names, when they are known ahead.
+  void Reserve(std::size_t rows, std::size_t name_bytes);
+  // Appends the rows to *out, calling written (when given) after each row,
+  // so that a large table can go out in pieces instead of all at once.
+  void AppendTo(std::string* out, const std::function<void()>& written = {}) const;
 
  private:
   struct Row {

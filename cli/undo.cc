@@ -216,7 +216,7 @@ class Undo {
   void EndFolder() {
     if (table_.Empty()) return;
     if (reader_.Folders() > 1) out_.Add("Ordner " + ShownText(shown_folder_) + ":\n");
-    table_.AppendTo(out_.Buffer());
+    table_.AppendTo(out_.Buffer(), [this] { out_.Written(); });
     out_.Written();
     table_.Clear();
   }

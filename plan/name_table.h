@@ -36,6 +36,16 @@ class NameTable {
     }
   }
   std::size_t Size() const { return entries_.size(); }
+  std::size_t Bytes() const { return bytes_.size(); }
+  // Room for this many names of this many bytes in all, so that adding
+  // them moves nothing.
+  void Reserve(std::size_t names, std::size_t bytes) {
+    entries_.reserve(names);
+    bytes_.reserve(bytes);
+    std::size_t slots = std::max<std::size_t>(64, slots_.size());
+    while (names * 2 > slots) slots *= 2;
+    if (slots > slots_.size()) Grow(slots);
+  }
 
   // The record of the name, or nullptr when the table does not hold it.
   const Record* Find(std::string_view name) const {
@@ -49,8 +59,13 @@ class NameTable {
 
   // The record of the name, made as Record{} when the table does not hold
   // it yet. The reference lasts until the next name is added.
-  Record& operator[](std::string_view name) {
-    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  Record& operator[](std::string_view name) { return At(EntryFor(name)); }
+
+  // The number of the name's entry, made with Record{} when the table does
+  // not hold it yet. Entries are numbered in the order they came and keep
+  // their number until Clear().
+  std::size_t EntryFor(std::string_view name) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow(std::max<std::size_t>(64, slots_.size() * 2));
     const std::uint32_t hash = HashOf(name);
     Slot& slot = slots_[SlotOf(name, hash)];
     if (slot.Round != round_) {
@@ -59,8 +74,10 @@ class NameTable {
       entries_.push_back({bytes_.size(), name.size(), hash, Record{}});
       bytes_.append(name);
     }
-    return entries_[slot.Entry].Value;
+    return slot.Entry;
   }
+  // The record of an entry by its number.
+  Record& At(std::size_t entry) { return entries_[entry].Value; }
 
   // Calls visit(name, record) for every name, in the order they came.
   template <class Visit>
@@ -128,10 +145,10 @@ class NameTable {
     }
   }
 
-  // Doubles the slots (at most half of them are ever filled, so a probe
-  // ends soon at a free one) and places every name again.
-  void Grow() {
-    std::vector<Slot> slots(std::max<std::size_t>(64, slots_.size() * 2));
+  // Takes a larger power of two of slots (at most half of them are ever
+  // filled, so a probe ends soon at a free one) and places every name again.
+  void Grow(std::size_t count) {
+    std::vector<Slot> slots(count);
     const std::size_t mask = slots.size() - 1;
     for (std::uint32_t e = 0; e < entries_.size(); ++e) {
       std::size_t i = entries_[e].Hash & mask;

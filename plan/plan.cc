@@ -2,9 +2,9 @@
 #include "plan/plan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "text/bare_name.h"
 #include "text/cp1252.h"
+#include "text/swar.h"
 
 namespace mp3tidy {
 namespace {
@@ -68,10 +69,56 @@ Text OtherCase(const Text& name) {
 // Bytes from..from+7 of the name as a number, the first byte highest, and
 // zero for the bytes past its end.
 std::uint64_t HeadWord(std::string_view name, std::size_t from) {
+  if (from + 8 <= name.size()) {
+    std::uint64_t word = 0;
+    for (std::size_t i = from; i < from + 8; ++i) word = (word << 8) | static_cast<unsigned char>(name[i]);
+    return word;
+  }
   std::uint64_t word = 0;
   for (std::size_t i = from; i < from + 8; ++i)
     word = (word << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   return word;
+}
+
+// Sorts names into byte order by their words (eight bytes each, see
+// HeadWord), one word position at a time: a three-way split on the word at
+// `depth`, then the names that share it are sorted on the next word. Names
+// of a folder often share long beginnings (artist, album); this looks at
+// each of their words about once instead of comparing them from the start
+// pair by pair. Past a depth of splits that only bad luck reaches, what is
+// left goes to `less`, which compares whole names.
+template <class Name, class WordOf, class Less>
+void SortByWords(Name* first, std::size_t count, std::size_t depth, WordOf word_of, Less less, int splits_left) {
+  while (count > 1) {
+    if (count < 12 || splits_left-- == 0) {
+      // Equal up to `depth`: comparing whole names gives the same order.
+      std::sort(first, first + count, less);
+      return;
+    }
+    const std::uint64_t a = word_of(first[0], depth);
+    const std::uint64_t b = word_of(first[count / 2], depth);
+    const std::uint64_t c = word_of(first[count - 1], depth);
+    const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    // [0, below): smaller words; [below, at): the pivot's; [above, count): larger.
+    std::size_t below = 0, at = 0, above = count;
+    while (at < above) {
+      const std::uint64_t word = word_of(first[at], depth);
+      if (word < pivot)
+        std::swap(first[below++], first[at++]);
+      else if (word > pivot)
+        std::swap(first[at], first[--above]);
+      else
+        ++at;
+    }
+    SortByWords(first, below, depth, word_of, less, splits_left);
+    SortByWords(first + above, count - above, depth, word_of, less, splits_left);
+    // A word whose last byte is zero ends its names (they hold no zero
+    // byte): names that share it are the same name.
+    if ((pivot & 0xFF) == 0) return;
+    first += below;
+    count = above - below;
+    ++depth;
+  }
 }
 
 }  // namespace
@@ -116,18 +163,20 @@ platform::Status FolderPlan::Start(platform::Folder& folder, const std::vector<T
   // One walk over the folder gives both the list and every other name.
   const platform::Status scanned = platform::ScanFolderEntries(
       folder, [this](const std::string& name, platform::EntryKind kind, const std::string& native) {
+        const std::size_t entry = names_.EntryFor(name);
+        names_.At(entry).Entries = 1;
         if (kind == platform::EntryKind::Listed && !name.empty()) {
           listed_.push_back({{HeadWord(name, 0), HeadWord(name, 8)},
                              listed_bytes_.size(),
                              name.size(),
                              listed_natives_.size(),
-                             native.size()});
+                             native.size(),
+                             entry});
           listed_bytes_ += name;
           listed_natives_ += native;
         }
         if (kind == platform::EntryKind::Folder) subfolders_.push_back(native);
         if (kind == platform::EntryKind::Leftover) leftovers_.push_back(native);
-        names_[name].Entries = 1;
       });
   if (!scanned.Ok()) {
     // Nothing is known of a folder that cannot be listed: nothing is planned.
@@ -140,7 +189,8 @@ platform::Status FolderPlan::Start(platform::Folder& folder, const std::vector<T
     // The list the caller made earlier: a file gone since is planned all the
     // same, and its change fails as the system refuses it.
     file_list_ = *file_list;
-    natives_.assign(file_list_.size(), std::string());
+    natives_.clear();
+    list_entries_.clear();
   } else {
     MakeFileList();
   }
@@ -175,6 +225,14 @@ platform::Status FolderPlan::Start(platform::Folder& folder, const std::vector<T
     });
     std::swap(names_, folded_);
   }
+  // Each file of the list may give the folder one new name, about as long
+  // as its old one: room for them all now, so that the tables never move
+  // while the folder is planned.
+  std::size_t list_bytes = 0;
+  for (const Text& name : file_list_) list_bytes += name.size();
+  const std::size_t room = list_bytes + list_bytes / 4;
+  names_.Reserve(names_.Size() + file_list_.size(), names_.Bytes() + room);
+  if (folds_case_) exact_.Reserve(exact_.Size() + file_list_.size(), exact_.Bytes() + room);
   return scanned;
 }
 
@@ -190,23 +248,45 @@ void FolderPlan::MakeFileList() {
     if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
     if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
     // The first sixteen bytes are the same: the rest decides, then the
-    // length (a name that ends first is the smaller).
+    // length (a name that ends first is the smaller). Names of one folder
+    // often share long beginnings (artist, album), so the rest is compared
+    // here eight bytes at a time rather than by a call per pair.
     const std::size_t shorter = std::min(a.Length, b.Length);
-    if (shorter > 16) {
-      const int order = std::memcmp(bytes + a.Offset + 16, bytes + b.Offset + 16, shorter - 16);
-      if (order != 0) return order < 0;
+    const char* pa = bytes + a.Offset;
+    const char* pb = bytes + b.Offset;
+    std::size_t i = 16;
+    if constexpr (swar::kUsable) {
+      for (; i + 8 <= shorter; i += 8) {
+        const std::uint64_t differ = swar::Load8(pa + i) ^ swar::Load8(pb + i);
+        if (differ != 0) {
+          const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+          return static_cast<unsigned char>(pa[at]) < static_cast<unsigned char>(pb[at]);
+        }
+      }
     }
+    for (; i < shorter; ++i)
+      if (pa[i] != pb[i]) return static_cast<unsigned char>(pa[i]) < static_cast<unsigned char>(pb[i]);
     return a.Length < b.Length;
   };
   const std::size_t count = std::min(listed_.size(), capacity_);
-  if (count < listed_.size())
+  if (count < listed_.size()) {
     std::partial_sort(listed_.begin(), listed_.begin() + static_cast<std::ptrdiff_t>(count), listed_.end(), less);
-  else
-    std::sort(listed_.begin(), listed_.end(), less);
-  // The texts of the last list are filled again, keeping their room.
-  natives_.resize(std::max(natives_.size(), count));
+  } else {
+    const auto word_of = [bytes](const ListedName& name, std::size_t depth) {
+      return depth < 2 ? name.Head[depth] : HeadWord(std::string_view(bytes + name.Offset, name.Length), depth * 8);
+    };
+    SortByWords(listed_.data(), listed_.size(), 0, word_of, less, 2 * std::bit_width(listed_.size()) + 16);
+  }
+  // The texts of the last list are filled again, keeping their room. Most
+  // folders hold only names the system spells as the program does: then
+  // there are no spellings to keep.
+  const bool natives = !listed_natives_.empty();
+  natives_.resize(natives ? std::max(natives_.size(), count) : 0);
+  list_entries_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
-    natives_[i].assign(std::string_view(listed_natives_).substr(listed_[i].NativeOffset, listed_[i].NativeLength));
+    list_entries_[i] = listed_[i].Entry;
+    if (natives)
+      natives_[i].assign(std::string_view(listed_natives_).substr(listed_[i].NativeOffset, listed_[i].NativeLength));
     if (spare_names_.empty()) {
       file_list_.emplace_back(text_of(listed_[i]));
     } else {
@@ -258,6 +338,17 @@ void FolderPlan::RemoveEntry(const Text& name) {
   if (state != nullptr && state->Entries > 0) --state->Entries;
 }
 
+void FolderPlan::RemoveListedEntry(std::size_t index, const Text& name) {
+  // The scan noted which entry holds each listed name: no search for it.
+  // Where the file system ignores case, the tables were made anew.
+  if (!folds_case_ && index < list_entries_.size()) {
+    NameState& state = names_.At(list_entries_[index]);
+    if (state.Entries > 0) --state.Entries;
+    return;
+  }
+  RemoveEntry(name);
+}
+
 bool FolderPlan::IsOwnEntry(const Text& old_name, const Text& new_name) const {
   if (old_name == new_name) return true;
   // Another spelling of the same entry: it differs only in case, no entry
@@ -288,7 +379,7 @@ RefusalReason FolderPlan::NameProblem(const Text& name) const {
   return folder_->NameFits(name) ? RefusalReason::None : RefusalReason::NameTooLongForDisk;
 }
 
-void FolderPlan::PlanRename(PlannedChange* change) {
+void FolderPlan::PlanRename(PlannedChange* change, std::size_t index) {
   const Text& OldName = change->OldName;
   const Text& NewName = change->NewName;
   // The commit pass renames only what IsRenameAllowed lets through, and
@@ -312,7 +403,7 @@ void FolderPlan::PlanRename(PlannedChange* change) {
     return;
   }
   change->Action = PlanAction::Rename;
-  RemoveEntry(OldName);
+  RemoveListedEntry(index, OldName);
   AddEntry(NewName);
 }
 
@@ -369,7 +460,10 @@ PlannedChange FolderPlan::Next(TaggedSource* source) {
 void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
   const std::size_t index = next_++;
   change->OldName = file_list_[index];
-  change->OldNative = natives_[index];
+  if (natives_.empty())
+    change->OldNative.clear();
+  else
+    change->OldNative = natives_[index];
   if (!named_[index]) {
     new_names_[index].assign(pass_.ComputeNewNameView(change->OldName));
     named_[index] = true;
@@ -386,7 +480,7 @@ void FolderPlan::Next(PlannedChange* change, TaggedSource* source) {
   if (options_.DeleteTag == 1)
     PlanCopy(change, source);
   else
-    PlanRename(change);
+    PlanRename(change, index);
 }
 
 void FolderPlan::Rewind(const PlannedChange& change) {

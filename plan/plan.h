@@ -153,13 +153,15 @@ class FolderPlan {
   bool HasExactEntry(const Text& name) const;
   void AddEntry(const Text& name);
   void RemoveEntry(const Text& name);
+  // RemoveEntry for the file of the list at index, under its listed name.
+  void RemoveListedEntry(std::size_t index, const Text& name);
   // Whether new_name is another spelling of old_name's own entry.
   bool IsOwnEntry(const Text& old_name, const Text& new_name) const;
   RefusalReason TakenReason(const Text& name) const;
   void Refuse(PlannedChange* change, RefusalReason reason, bool old_name) const;
   // Why the program or the folder's file system refuses a name, if it does.
   RefusalReason NameProblem(const Text& name) const;
-  void PlanRename(PlannedChange* change);
+  void PlanRename(PlannedChange* change, std::size_t index);
   void PlanCopy(PlannedChange* change_out, TaggedSource* out);
   // Sorts the listed names of the scan into the file list.
   void MakeFileList();
@@ -191,11 +193,15 @@ class FolderPlan {
     std::uint64_t Head[2];
     std::size_t Offset, Length;              // in listed_bytes_
     std::size_t NativeOffset, NativeLength;  // in listed_natives_, where the name is not the system's
+    std::size_t Entry;                       // its entry in names_ as the scan made it
   };
-  std::vector<ListedName> listed_;    // the listed entries of the scan
-  std::string listed_bytes_;          // their names, end to end
-  std::string listed_natives_;        // the system's spellings that differ, end to end
-  std::vector<std::string> natives_;  // by file list index: the system's spelling where it differs
+  std::vector<ListedName> listed_;  // the listed entries of the scan
+  std::string listed_bytes_;        // their names, end to end
+  std::string listed_natives_;      // the system's spellings that differ, end to end
+  // By file list index: the entry of the name in names_ as the scan made
+  // it (empty where the caller gave the list).
+  std::vector<std::size_t> list_entries_;
+  std::vector<std::string> natives_;  // by file list index: the system's spelling where it differs (empty: none does)
   std::vector<Text> spare_names_;     // the texts of earlier file lists
   mutable Text key_;
 };

@@ -126,6 +126,12 @@ TEST(FolderPlanTest, TheFileListIsInByteOrder) {
                              "abcdefgh~.mp3",
                              "abcdefghijklmnop\xE9.mp3",
                              "abcdefghijklmnop .mp3"};
+  // And groups large enough to be split word by word, sharing beginnings
+  // that end before, at and after a word's edge, some names a beginning
+  // of others.
+  for (const char* shared : {"", "x", "abcdefg", "abcdefgh", "abcdefghijklmnopq", "The Artist - The Album (Live) - "})
+    for (int i = 0; i < 40; ++i)
+      names.push_back(std::string(shared) + std::to_string(i * 7 % 40) + (i % 3 == 0 ? "" : "\xE9") + ".mp3");
   testing_support::ScopedWorkDir dir;
   for (const Text& name : names) WriteFile(name, "");
   SortNames(names, static_cast<long long>(names.size()));
