@@ -2,9 +2,9 @@
 #include "plan/plan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,7 +12,6 @@
 #include "platform/files.h"
 #include "text/bare_name.h"
 #include "text/cp1252.h"
-#include "text/swar.h"
 
 namespace mp3tidy {
 namespace {
@@ -69,56 +68,10 @@ Text OtherCase(const Text& name) {
 // Bytes from..from+7 of the name as a number, the first byte highest, and
 // zero for the bytes past its end.
 std::uint64_t HeadWord(std::string_view name, std::size_t from) {
-  if (from + 8 <= name.size()) {
-    std::uint64_t word = 0;
-    for (std::size_t i = from; i < from + 8; ++i) word = (word << 8) | static_cast<unsigned char>(name[i]);
-    return word;
-  }
   std::uint64_t word = 0;
   for (std::size_t i = from; i < from + 8; ++i)
     word = (word << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
   return word;
-}
-
-// Sorts names into byte order by their words (eight bytes each, see
-// HeadWord), one word position at a time: a three-way split on the word at
-// `depth`, then the names that share it are sorted on the next word. Names
-// of a folder often share long beginnings (artist, album); this looks at
-// each of their words about once instead of comparing them from the start
-// pair by pair. Past a depth of splits that only bad luck reaches, what is
-// left goes to `less`, which compares whole names.
-template <class Name, class WordOf, class Less>
-void SortByWords(Name* first, std::size_t count, std::size_t depth, WordOf word_of, Less less, int splits_left) {
-  while (count > 1) {
-    if (count < 12 || splits_left-- == 0) {
-      // Equal up to `depth`: comparing whole names gives the same order.
-      std::sort(first, first + count, less);
-      return;
-    }
-    const std::uint64_t a = word_of(first[0], depth);
-    const std::uint64_t b = word_of(first[count / 2], depth);
-    const std::uint64_t c = word_of(first[count - 1], depth);
-    const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
-    // [0, below): smaller words; [below, at): the pivot's; [above, count): larger.
-    std::size_t below = 0, at = 0, above = count;
-    while (at < above) {
-      const std::uint64_t word = word_of(first[at], depth);
-      if (word < pivot)
-        std::swap(first[below++], first[at++]);
-      else if (word > pivot)
-        std::swap(first[at], first[--above]);
-      else
-        ++at;
-    }
-    SortByWords(first, below, depth, word_of, less, splits_left);
-    SortByWords(first + above, count - above, depth, word_of, less, splits_left);
-    // A word whose last byte is zero ends its names (they hold no zero
-    // byte): names that share it are the same name.
-    if ((pivot & 0xFF) == 0) return;
-    first += below;
-    count = above - below;
-    ++depth;
-  }
 }
 
 }  // namespace
@@ -248,35 +201,19 @@ void FolderPlan::MakeFileList() {
     if (a.Head[0] != b.Head[0]) return a.Head[0] < b.Head[0];
     if (a.Head[1] != b.Head[1]) return a.Head[1] < b.Head[1];
     // The first sixteen bytes are the same: the rest decides, then the
-    // length (a name that ends first is the smaller). Names of one folder
-    // often share long beginnings (artist, album), so the rest is compared
-    // here eight bytes at a time rather than by a call per pair.
+    // length (a name that ends first is the smaller).
     const std::size_t shorter = std::min(a.Length, b.Length);
-    const char* pa = bytes + a.Offset;
-    const char* pb = bytes + b.Offset;
-    std::size_t i = 16;
-    if constexpr (swar::kUsable) {
-      for (; i + 8 <= shorter; i += 8) {
-        const std::uint64_t differ = swar::Load8(pa + i) ^ swar::Load8(pb + i);
-        if (differ != 0) {
-          const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
-          return static_cast<unsigned char>(pa[at]) < static_cast<unsigned char>(pb[at]);
-        }
-      }
+    if (shorter > 16) {
+      const int order = std::memcmp(bytes + a.Offset + 16, bytes + b.Offset + 16, shorter - 16);
+      if (order != 0) return order < 0;
     }
-    for (; i < shorter; ++i)
-      if (pa[i] != pb[i]) return static_cast<unsigned char>(pa[i]) < static_cast<unsigned char>(pb[i]);
     return a.Length < b.Length;
   };
   const std::size_t count = std::min(listed_.size(), capacity_);
-  if (count < listed_.size()) {
+  if (count < listed_.size())
     std::partial_sort(listed_.begin(), listed_.begin() + static_cast<std::ptrdiff_t>(count), listed_.end(), less);
-  } else {
-    const auto word_of = [bytes](const ListedName& name, std::size_t depth) {
-      return depth < 2 ? name.Head[depth] : HeadWord(std::string_view(bytes + name.Offset, name.Length), depth * 8);
-    };
-    SortByWords(listed_.data(), listed_.size(), 0, word_of, less, 2 * std::bit_width(listed_.size()) + 16);
-  }
+  else
+    std::sort(listed_.begin(), listed_.end(), less);
   // The texts of the last list are filled again, keeping their room. Most
   // folders hold only names the system spells as the program does: then
   // there are no spellings to keep.
