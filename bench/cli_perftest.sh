@@ -6,7 +6,9 @@
 #  - the dry run of `mp3tidy-cli --recursive` against `find TREE -name '*.mp3'`
 #    on the same tree (the walk is the floor);
 #  - `mp3tidy-cli --recursive --apply` against bench/rename_loop.c, a plain
-#    rename() loop over the very renames the run makes;
+#    rename() loop over the very renames the run makes, and against the same
+#    loop looking at each file (lstat) before renaming it, as the program
+#    does right before each rename: the floor of a renamer that checks;
 #  - `mp3tidy-cli --undo JOURNAL --apply` of that run against the apply, and
 #    the peak memory of both (undo reads its journal as a stream: its memory
 #    must not follow the number of entries);
@@ -84,7 +86,7 @@ for line in sys.stdin:
 ' "$work/forward" "$work/back"
 renames=$(wc -l <"$work/forward")
 
-walk=() dry=() loop=() apply=() undo=()
+walk=() dry=() loop=() checked=() apply=() undo=()
 for round in $(seq "$rounds"); do
   t0=$(seconds); find "$tree" -name '*.mp3' >/dev/null; t1=$(seconds)
   "$cli" --recursive --no-progress "$tree" >/dev/null; t2=$(seconds)
@@ -92,15 +94,19 @@ for round in $(seq "$rounds"); do
 
   t0=$(seconds); "$work/rename_loop" "$work/forward"; t1=$(seconds)
   "$work/rename_loop" "$work/back"
+  c0=$(seconds); "$work/rename_loop" --check "$work/forward"; c1=$(seconds)
+  "$work/rename_loop" "$work/back"
+  checked+=("$(elapsed "$c0" "$c1")")
   rm -f "$work/journal"
   t2=$(seconds); "$cli" --recursive --apply --no-progress --journal "$work/journal" "$tree" >/dev/null 2>&1; t3=$(seconds)
   "$cli" --undo "$work/journal" --apply --no-progress >/dev/null 2>&1; t4=$(seconds)
   loop+=("$(elapsed "$t0" "$t1")"); apply+=("$(elapsed "$t2" "$t3")"); undo+=("$(elapsed "$t3" "$t4")")
-  echo "round $round: find ${walk[-1]} s, dry run ${dry[-1]} s, rename loop ${loop[-1]} s, apply ${apply[-1]} s, undo ${undo[-1]} s"
+  echo "round $round: find ${walk[-1]} s, dry run ${dry[-1]} s, rename loop ${loop[-1]} s (checking ${checked[-1]} s), apply ${apply[-1]} s, undo ${undo[-1]} s"
 done
 walk_s=$(printf '%s\n' "${walk[@]}" | median)
 dry_s=$(printf '%s\n' "${dry[@]}" | median)
 loop_s=$(printf '%s\n' "${loop[@]}" | median)
+checked_s=$(printf '%s\n' "${checked[@]}" | median)
 apply_s=$(printf '%s\n' "${apply[@]}" | median)
 undo_s=$(printf '%s\n' "${undo[@]}" | median)
 
@@ -118,6 +124,7 @@ echo "tree: $((folders * files)) files in $folders folders, $renames renames; me
 echo "find $tree -name '*.mp3':            $walk_s s"
 echo "mp3tidy-cli --recursive (dry run):   $dry_s s"
 echo "rename_loop (bench/rename_loop.c):   $loop_s s"
+echo "rename_loop --check (lstat first):   $checked_s s"
 echo "mp3tidy-cli --recursive --apply:     $apply_s s"
 echo "mp3tidy-cli --undo JOURNAL --apply:  $undo_s s"
 echo "peak RSS of the dry run: $peak_small KiB at $((folders * ((files + 9) / 10))) files, $peak_big KiB at $((folders * files)) files"
@@ -127,6 +134,7 @@ else
   echo "dry run / find:          $(ratio "$dry_s" "$walk_s") (goal <= 1.5)"
 fi
 echo "apply / rename loop:     $(ratio "$apply_s" "$loop_s") (goal <= 1.3)"
+echo "checking loop / loop:    $(ratio "$checked_s" "$loop_s") (what looking before each rename costs)"
 echo "undo / apply:            $(ratio "$undo_s" "$apply_s") (goal <= 2)"
 echo "peak RSS of apply: $apply_peak KiB, of undo: $undo_peak KiB ($renames entries; goal for undo: < 50 MiB at 1,000,000)"
 echo "peak RSS large / small:  $(ratio "$peak_big" "$peak_small") (goal: about 1)"
