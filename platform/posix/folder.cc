@@ -87,24 +87,6 @@ int OpenFolderAt(int dir, const char* path, int flags) {
 
 }  // namespace
 
-Folder::~Folder() { Close(); }
-
-Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    identity_ = std::move(other.identity_);
-    volume_ = other.volume_;
-    longest_name_ = other.longest_name_;
-    stable_numbers_ = other.stable_numbers_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 void Folder::Close() {
   if (handle_ != kNone) close(static_cast<int>(handle_));
   handle_ = kNone;

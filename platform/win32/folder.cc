@@ -114,24 +114,6 @@ HANDLE AccessToken() {
 
 }  // namespace
 
-Folder::~Folder() { Close(); }
-
-Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    identity_ = std::move(other.identity_);
-    volume_ = other.volume_;
-    longest_name_ = other.longest_name_;
-    stable_numbers_ = other.stable_numbers_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 void Folder::Close() {
   if (handle_ != kNone) CloseHandle(Native(handle_));
   handle_ = kNone;
