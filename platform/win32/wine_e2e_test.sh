@@ -215,13 +215,21 @@ screenshot() {
 }
 
 # The display's DPI for the programs started from now on.
+# A wineserver that is still going down can make `reg add` fail now and
+# then: it is tried again, three times in all.
 set_dpi() {
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
-  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
-    fail "cannot set the DPI to $1"
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
+  local attempt
+  for attempt in 1 2 3; do
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w 2>/dev/null || true
+    if "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; then
+      "$wineserver" -k 2>/dev/null || true
+      "$wineserver" -w 2>/dev/null || true
+      return 0
+    fi
+    sleep 1
+  done
+  fail "cannot set the DPI to $1"
 }
 
 # Whether $1 is $2 times $3, within 5 %.
