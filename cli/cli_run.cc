@@ -155,12 +155,13 @@ class PlanRun {
   // Opens the state folder for the journal; a folder that is not the
   // user's own is a refusal of the whole run.
   int CheckStateFolder() {
-    const platform::Status opened = platform::OpenStateFolder(true, &state_);
+    std::string path;
+    const platform::Status opened = platform::OpenStateFolder(true, &state_, &path);
     if (opened.Kind == platform::ErrorKind::NotOwn) {
       Error(
           "Der Ordner der Journale ist nicht sicher (ein Link, nicht Ihrer, oder für andere beschreibbar); "
           "es wird nichts geändert: " +
-          state_.Path());
+          path);
       return kCliExitUsage;
     }
     return 0;

@@ -46,9 +46,10 @@ std::vector<std::string> JournalNames(const platform::Folder& state) {
 // path in *path. Returns an exit status, or -1 to go on.
 int FindLastJournal(std::string* path) {
   platform::Folder state;
-  const platform::Status opened = platform::OpenStateFolder(false, &state);
+  std::string state_path;
+  const platform::Status opened = platform::OpenStateFolder(false, &state, &state_path);
   if (opened.Kind == platform::ErrorKind::NotOwn) {
-    Error(kNotSafe + state.Path());
+    Error(kNotSafe + state_path);
     return kCliExitUsage;
   }
   if (!opened.Ok()) {
@@ -369,9 +370,10 @@ int RunUndo(const CliOptions& options) {
 
 int RunJournalList() {
   platform::Folder state;
-  const platform::Status opened = platform::OpenStateFolder(false, &state);
+  std::string state_path;
+  const platform::Status opened = platform::OpenStateFolder(false, &state, &state_path);
   if (opened.Kind == platform::ErrorKind::NotOwn) {
-    Error(kNotSafe + state.Path());
+    Error(kNotSafe + state_path);
     return kCliExitUsage;
   }
   const std::vector<std::string> names = opened.Ok() ? JournalNames(state) : std::vector<std::string>();

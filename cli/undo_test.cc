@@ -248,6 +248,8 @@ TEST_F(CliTest, JournalsThatOthersCouldHavePlantedAreNeverUsed) {
       const Result undone = RunCaught(call);
       EXPECT_EQ(undone.Status, 2) << undone.Err;
       EXPECT_NE(undone.Err.find("nicht Ihr"), std::string::npos) << undone.Err;
+      // The message names what it refuses, a link included.
+      EXPECT_NE(undone.Err.find(folder.string()), std::string::npos) << undone.Err;
     }
     EXPECT_EQ(ReadFolder(), (Folder{{"ABC -- Def.MP", "one"}}));
     c.Mend(folder, journal);
@@ -255,7 +257,9 @@ TEST_F(CliTest, JournalsThatOthersCouldHavePlantedAreNeverUsed) {
   // A run refuses to journal into a state folder others may write.
   chmod(folder.c_str(), 0777);
   WriteFile("ghi - jkl.mp3", "two");
-  EXPECT_EQ(RunCaught({"--apply"}).Status, 2);
+  const Result refused = RunCaught({"--apply"});
+  EXPECT_EQ(refused.Status, 2);
+  EXPECT_NE(refused.Err.find(folder.string()), std::string::npos) << refused.Err;
   EXPECT_TRUE(testing_support::FileExists("ghi - jkl.mp3"));
   chmod(folder.c_str(), 0700);
 }

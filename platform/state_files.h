@@ -21,8 +21,10 @@ namespace platform {
 // ~/.local/state/mp3tidy, %LOCALAPPDATA%\mp3tidy), opened. With create it
 // is made when missing (readable by the user only); without, a missing one
 // is NotFound. NotOwn when it is a link, belongs to another user or others
-// may write into it: journals found there could have been planted.
-Status OpenStateFolder(bool create, Folder* folder);
+// may write into it: journals found there could have been planted. Its
+// path goes to *path when given, also when it cannot be opened, for the
+// message that names it.
+Status OpenStateFolder(bool create, Folder* folder, std::string* path = nullptr);
 
 // The names of the plain files of a folder, as the system spells them.
 Status ListPlainFiles(const Folder& folder, std::vector<std::string>* names);

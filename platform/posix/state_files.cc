@@ -52,7 +52,7 @@ Status OpenFailure(const char* call) {
 
 }  // namespace
 
-Status OpenStateFolder(bool create, Folder* folder) {
+Status OpenStateFolder(bool create, Folder* folder, std::string* shown) {
   std::string base;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
     base = state;
@@ -62,6 +62,7 @@ Status OpenStateFolder(bool create, Folder* folder) {
     return Failure(ErrorKind::NotFound, "getenv");
   }
   const std::string path = JoinPath(base, "mp3tidy");
+  if (shown != nullptr) *shown = path;
   if (create) {
     // Every missing folder on the way is the user's alone, as the base
     // directory specification asks.

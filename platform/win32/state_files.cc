@@ -218,7 +218,7 @@ Status OpenOwn(const Folder& folder, const std::string& native_name, DWORD acces
 
 }  // namespace
 
-Status OpenStateFolder(bool create, Folder* folder) {
+Status OpenStateFolder(bool create, Folder* folder, std::string* shown) {
   std::wstring base;
   if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local != nullptr && local[0] != 0) {
     base = local;
@@ -230,6 +230,7 @@ Status OpenStateFolder(bool create, Folder* folder) {
   }
   while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
   const std::string path = WideToUtf8((base + L"\\mp3tidy").c_str());
+  if (shown != nullptr) *shown = path;
   if (create) {
     // The folders on the way as Windows makes them; the state folder itself
     // the user's alone.
