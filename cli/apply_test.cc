@@ -219,6 +219,7 @@ TEST_F(CliTest, AFolderThatCannotBeListedIsReportedNotTakenForEmpty) {
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(result.Status, 1);
   EXPECT_NE(result.Err.find("Ordner nicht lesbar"), std::string::npos) << result.Err;
+  EXPECT_NE(result.Err.find("(Zugriff verweigert)"), std::string::npos) << result.Err;
 }
 
 // A copy killed between writing its temporary file and naming it, on a

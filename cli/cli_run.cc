@@ -275,7 +275,10 @@ class PlanRun {
   bool StartPlan(const std::string& shown, platform::Folder& folder, FolderPlan* plan) {
     const platform::Status scanned = plan->Start(folder);
     if (!scanned.Ok()) {
-      Error("Ordner nicht lesbar: " + shown + " (" + Reason(scanned) + ")");
+      // The listing was refused: say so, rather than "not readable" twice.
+      platform::Status why = scanned;
+      if (why.Kind == platform::ErrorKind::Unreadable) why.Kind = platform::ErrorKind::AccessDenied;
+      Error("Ordner nicht lesbar: " + shown + " (" + Reason(why) + ")");
       trouble_ = true;
       return false;
     }
