@@ -22,9 +22,9 @@ namespace platform {
 // is made when missing (readable by the user only); without, a missing one
 // is NotFound. NotOwn when it is a link, belongs to another user or others
 // may write into it: journals found there could have been planted. Its
-// path goes to *path when given, also when it cannot be opened, for the
+// path goes to *shown when given, also when it cannot be opened, for the
 // message that names it.
-Status OpenStateFolder(bool create, Folder* folder, std::string* path = nullptr);
+Status OpenStateFolder(bool create, Folder* folder, std::string* shown = nullptr);
 
 // The names of the plain files of a folder, as the system spells them.
 Status ListPlainFiles(const Folder& folder, std::vector<std::string>* names);
