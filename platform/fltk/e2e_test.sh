@@ -468,7 +468,14 @@ case "$scenario" in
     status=0
     (cd "$dir" && env -u DISPLAY timeout 20 "$MP3TIDY") >"$work/out" 2>"$work/err" || status=$?
     [ "$status" = 1 ] || fail "without a display the program ended with status $status"
-    grep -qi "display" "$work/err" || fail "without a display the program said: $(cat "$work/err")"
+    grep -qx "mp3tidy: Kein X-Display: DISPLAY ist nicht gesetzt. Es wurde nichts geändert." "$work/err" ||
+      fail "without a display the program said: $(cat "$work/err")"
+    # An X display named that cannot be reached: the same, with its name.
+    status=0
+    (cd "$dir" && DISPLAY=:9999 timeout 20 "$MP3TIDY") >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 1 ] || fail "with an unreachable display the program ended with status $status"
+    grep -qx 'mp3tidy: Das X-Display ":9999" ist nicht erreichbar. Es wurde nichts geändert.' "$work/err" ||
+      fail "with an unreachable display the program said: $(cat "$work/err")"
     expect_listing "$beatles" "notes.txt" "Album"
     expect_unchanged "$beatles" "notes.txt"
     ;;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/fltk/desktop_scale.h"
+#include "platform/fltk/display.h"
 #include "platform/fltk/fltk_window_metrics.h"
 #include "platform/fltk/icons.h"
 #include "platform/window.h"
@@ -307,12 +308,11 @@ int DispatchEvent(int event, Fl_Window* window) {
   return Fl::handle_(event, window);
 }
 
-// Without an X display FLTK reports it and ends the program, before any
-// file is touched.
+// Without an X display the program ends here, before any file is touched.
 void OpenDisplay() {
   Session& s = S();
   if (s.DisplayOpen) return;
-  fl_open_display();
+  fltk_window::OpenDisplayOrExit();
   g_scale = fltk_window::DesktopScale();
   g_font_size = static_cast<Fl_Fontsize>(std::lround(kTextFontSize * g_scale));
   Fl::visible_focus(1);

@@ -9,14 +9,14 @@
 
 #include <unistd.h>
 
+#include "platform/fltk/display.h"
 #include "platform/start.h"
 
 namespace platform {
 
 std::string ChooseFolder() {
-  // Without an X display FLTK reports it and ends the program, before any
-  // file is touched.
-  fl_open_display();
+  // Without an X display the program ends here, before any file is touched.
+  fltk_window::OpenDisplayOrExit();
   // FLTK's own chooser in German, where it stands in for the GTK dialog.
   fl_cancel = "Abbrechen";
   Fl_File_Chooser::filename_label = "Ordner:";
