@@ -100,7 +100,14 @@ class PlanRun {
       journal_path_ = platform::JoinPath(platform::CurrentFolderPath(), journal_path_);
     // Every folder and the journal are checked before anything is done.
     for (const std::string& folder : options_.Folders) {
-      if (platform::KindOfPath(folder) != platform::PathKind::Folder) {
+      const platform::PathKind kind = platform::KindOfPath(folder);
+      if (kind == platform::PathKind::File) {
+        // The window program takes a file for its folder; here every
+        // argument is a folder, so that a typo never widens a run.
+        Error("Kein Ordner, sondern eine Datei: " + folder + " (mp3tidy-cli nimmt Ordner)");
+        return kCliExitUsage;
+      }
+      if (kind != platform::PathKind::Folder) {
         Error("Ordner nicht gefunden: " + folder);
         return kCliExitUsage;
       }

@@ -53,6 +53,7 @@ TEST_F(CliTest, CallsAreAnsweredWithTheirExitStatusAndAGermanMessage) {
       {{"--artist", "\xE2\x9C\x93"}, 2, "", "Windows-1252"},
       {{"--artist"}, 2, "", "mp3tidy-cli:"},
       {{"no-such-folder"}, 2, "", "Ordner nicht gefunden"},
+      {{"a b.mp3"}, 2, "", "Kein Ordner, sondern eine Datei: a b.mp3"},
       {{"--journal", "j.txt"}, 2, "", "--journal gilt nur mit --apply"},
       {{"--no-mp"}, 0, "unver\xC3\xA4ndert", ""},
       {{}, 0, "umbenennen", ""},
