@@ -654,7 +654,11 @@ JournalSummary SummarizeJournal(const platform::InputFile& file, const std::stri
   reader.Backwards(start, end, [&](std::string_view line) {
     if (!ParseRecord(line, &record)) return true;
     const char kind = record.Fields[0][0];
-    if (kind == 'Z') summary.Undone = true;
+    if (kind == 'Z') {
+      // Read backwards: the first end of an undo met is the last one.
+      if (!summary.Undone && record.Fields.size() == 3 && !ToNumber(record.Fields[2], &summary.Kept)) summary.Kept = 0;
+      summary.Undone = true;
+    }
     if (kind == 'E' && !seen_end && record.Fields.size() == 3) {
       seen_end = ToNumber(record.Fields[1], &summary.Changes) && ToNumber(record.Fields[2], &summary.Folders);
       return false;

@@ -214,6 +214,7 @@ struct JournalSummary {
   std::string StartTime;                    // from the name when not read
   std::int64_t Changes = -1, Folders = -1;  // -1: the run did not end
   bool Undone = false;
+  std::int64_t Kept = 0;     // changes the last undo left as they were
   bool EarlierForm = false;  // a journal of the first form, which undo does not use
 };
 JournalSummary SummarizeJournal(const platform::InputFile& file, const std::string& native_name);

@@ -400,7 +400,12 @@ int RunJournalList() {
         line += std::to_string(summary.Folders) + " Ordner, " + std::to_string(summary.Changes) +
                 (summary.Changes == 1 ? " Änderung" : " Änderungen");
       }
-      if (!summary.EarlierForm) line += summary.Undone ? ", zurückgenommen" : ", nicht zurückgenommen";
+      // What an undo left (a file changed since, a folder moved) is said:
+      // naming the journal tries again.
+      if (!summary.EarlierForm)
+        line += !summary.Undone     ? ", nicht zurückgenommen"
+                : summary.Kept == 0 ? ", zurückgenommen"
+                                    : ", zurückgenommen, " + std::to_string(summary.Kept) + " geblieben";
     }
     out += line + "  " + ShownText(name) + "\n";
   }

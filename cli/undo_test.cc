@@ -138,6 +138,9 @@ TEST_F(CliTest, UndoKeepsACopyWhoseSourceIsGoneOrReplaced) {
   EXPECT_EQ(ReadFolder(),
             (Folder{{"ABC -- Def.mp3", audio}, {"GHI -- Jkl.mp3", audio}, {"ghi - jkl.mp3", "another file"}}))
       << undone.Out;
+  // The list of runs says that this undo left two changes.
+  const Result list = RunCaught({"--journals"});
+  EXPECT_NE(list.Out.find("ckgenommen, 2 geblieben"), std::string::npos) << list.Out;
 }
 
 TEST_F(CliTest, EachUndoStepsBackToTheNewestRunNotYetUndone) {
