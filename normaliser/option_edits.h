@@ -25,10 +25,10 @@ LeadingCut ReadLeadingCut(const Text& DeleteCount);
 // ".MP", delete a text) and returns CategoryPrefix.
 Text ApplyOptionEdits(Text& WorkName, const NameOptions& options);
 
-// The number at the start of a text, read the way BASIC's VAL reads it:
-// leading blanks, tabs and line feeds skipped; sign, digits, one decimal
-// point, exponent E/e/D/d; "&H", "&B", "&O"/"&Q" and "&"+digits for other
-// bases. No number gives 0.
+// The number at the start of a text, from its leading sign, digits and
+// decimal point: leading blanks, tabs and line feeds skipped; sign, digits,
+// one decimal point, exponent E/e/D/d; "&H", "&B", "&O"/"&Q" and
+// "&"+digits for other bases. No number gives 0.
 double NumericValue(std::string_view text);
 
 }  // namespace mp3tidy

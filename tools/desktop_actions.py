@@ -16,7 +16,7 @@
     tools/desktop_actions.py argv FILE GROUP FOLDER
         Prints, NUL-separated, the command line the file manager runs for
         the Exec line of GROUP in FILE on FOLDER: a desktop entry's field
-        codes as the Desktop Entry Specification expands them, a Nemo
+        codes as freedesktop.org's desktop entry format expands them, a Nemo
         action's tokens with its Quote as Nemo expands them.
 """
 import configparser
@@ -27,7 +27,7 @@ import subprocess
 import sys
 
 # What desktop-file-validate says about a service menu's keys that the
-# specification gives applications only.
+# desktop entry format gives applications only.
 SERVICE_ONLY_MESSAGES = (
     'key "MimeType" is present in group "Desktop Entry", but the type is "Service"',
     'key "Actions" is present in group "Desktop Entry", but the type is "Service"',

@@ -64,8 +64,8 @@ Status OpenStateFolder(bool create, Folder* folder, std::string* shown) {
   const std::string path = JoinPath(base, "mp3tidy");
   if (shown != nullptr) *shown = path;
   if (create) {
-    // Every missing folder on the way is the user's alone, as the base
-    // directory specification asks.
+    // Every missing folder on the way is the user's alone (0700), as
+    // XDG_STATE_HOME's folders are meant to be.
     for (std::size_t at = 1; at <= path.size(); ++at) {
       if (at != path.size() && path[at] != '/') continue;
       if (mkdir(path.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return LastSystemFailure("mkdir");

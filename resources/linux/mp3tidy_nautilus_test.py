@@ -4,7 +4,6 @@
 (3.0 and 4.0): the entry is offered on one local folder and in a local
 folder's background, never on files, several items or remote folders, and
 it starts mp3tidy with the folder as one argument."""
-import importlib.util
 import os
 import sys
 import types
@@ -68,9 +67,11 @@ def load_extension(version, spawned):
     gi.repository = repository
     sys.modules["gi"] = gi
     sys.modules["gi.repository"] = repository
-    spec = importlib.util.spec_from_file_location("mp3tidy_nautilus_" + version.replace(".", "_"), EXTENSION)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    # Loaded from its file, as Nautilus loads it, once per version tried.
+    module = types.ModuleType("mp3tidy_nautilus_" + version.replace(".", "_"))
+    module.__file__ = EXTENSION
+    with open(EXTENSION, encoding="utf-8") as source:
+        exec(compile(source.read(), EXTENSION, "exec"), module.__dict__)
     return module
 
 
