@@ -42,17 +42,27 @@ std::vector<std::string> JournalNames(const platform::Folder& state) {
   return names;
 }
 
+// Opens the state folder to read journals from, never making it; *found
+// says whether there is one. Returns an exit status when it is not safe
+// (said), or -1 to go on.
+int OpenJournalFolder(platform::Folder* state, bool* found) {
+  std::string path;
+  const platform::Status opened = platform::OpenStateFolder(false, state, &path);
+  if (opened.Kind == platform::ErrorKind::NotOwn) {
+    Error(kNotSafe + path);
+    return kCliExitUsage;
+  }
+  *found = opened.Ok();
+  return -1;
+}
+
 // The newest journal of the state folder that has not been undone; its
 // path in *path. Returns an exit status, or -1 to go on.
 int FindLastJournal(std::string* path) {
   platform::Folder state;
-  std::string state_path;
-  const platform::Status opened = platform::OpenStateFolder(false, &state, &state_path);
-  if (opened.Kind == platform::ErrorKind::NotOwn) {
-    Error(kNotSafe + state_path);
-    return kCliExitUsage;
-  }
-  if (!opened.Ok()) {
+  bool found = false;
+  if (const int status = OpenJournalFolder(&state, &found); status >= 0) return status;
+  if (!found) {
     Error(kNoJournal);
     return kCliExitUsage;
   }
@@ -370,13 +380,9 @@ int RunUndo(const CliOptions& options) {
 
 int RunJournalList() {
   platform::Folder state;
-  std::string state_path;
-  const platform::Status opened = platform::OpenStateFolder(false, &state, &state_path);
-  if (opened.Kind == platform::ErrorKind::NotOwn) {
-    Error(kNotSafe + state_path);
-    return kCliExitUsage;
-  }
-  const std::vector<std::string> names = opened.Ok() ? JournalNames(state) : std::vector<std::string>();
+  bool found = false;
+  if (const int status = OpenJournalFolder(&state, &found); status >= 0) return status;
+  const std::vector<std::string> names = found ? JournalNames(state) : std::vector<std::string>();
   if (names.empty()) {
     Write(kOut, std::string(kNoJournal) + "\n");
     return kCliExitDone;

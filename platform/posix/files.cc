@@ -14,6 +14,7 @@
 #include "platform/posix/move_no_replace.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
+#include "platform/posix/stat_stamp.h"
 #include "text/cp1252.h"
 
 namespace platform {
@@ -147,12 +148,8 @@ Status CheckEntry(const Folder& folder, const std::string& native, const FileSta
   // that took the listed name since the scan stays where it is.
   if (!S_ISREG(st.st_mode)) return Failure(ErrorKind::Changed, "fstatat");
   if (expected != nullptr) {
-    FileStamp now;
+    FileStamp now = StatStamp(st);
     now.Found = true;
-    now.Identity = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-                   std::to_string(static_cast<unsigned long long>(st.st_ino));
-    now.Size = st.st_size;
-    now.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     FileStamp earlier = *expected;
     earlier.Fingerprint = 0;  // the content is compared by whoever took it
     if (!SameFile(folder, earlier, now)) return Failure(ErrorKind::Changed, "fstatat");

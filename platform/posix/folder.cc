@@ -18,6 +18,7 @@
 #include "platform/fingerprint.h"
 #include "platform/posix/posix_calls.h"
 #include "platform/posix/posix_names.h"
+#include "platform/posix/stat_stamp.h"
 #include "text/cp1252.h"
 
 namespace platform {
@@ -208,9 +209,7 @@ FileStamp StampOfFile(const Folder& folder, const std::string& name, StampDepth 
   const std::string native = NativeName(name);
   struct stat st;
   if (SystemCalls().fstatat(dir, native.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return stamp;
-  stamp.Identity = IdentityText(st);
-  stamp.Size = st.st_size;
-  stamp.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp = StatStamp(st);
   if (depth != StampDepth::Identity) {
     // Not blocking: a pipe that took the name must not hang the run.
     const int fd = SystemCalls().openat(dir, native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
@@ -230,6 +229,14 @@ FileStamp StampOfFile(const Folder& folder, const std::string& name, StampDepth 
     stamp.Fingerprint = fingerprint.Finish();
   }
   stamp.Found = true;
+  return stamp;
+}
+
+FileStamp StatStamp(const struct stat& st) {
+  FileStamp stamp;
+  stamp.Identity = IdentityText(st);
+  stamp.Size = st.st_size;
+  stamp.Modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return stamp;
 }
 
