@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/driver.h"
 
-#include <memory>
-
 #include <chrono>
+#include <memory>
 
 #include "app/commit_report.h"
 #include "app/control_ids.h"
@@ -128,6 +127,12 @@ int RunProgram() {
   std::unique_ptr<FolderPlan> plan;
   PlannedChange change;
   CommitReport report;
+  // A failed change is one the plan no longer counts on; a refused or
+  // failed one goes into the report. Either way the run goes on.
+  const auto Settle = [&](const ChangeResult& result) {
+    if (!result.Failure.Ok()) plan->Failed(change);
+    if (change.Action == PlanAction::Refused || !result.Failure.Ok()) report.Add(change, result.Failure);
+  };
   for (;;) {
     // A pass is the unit in which the window is serviced and the options are
     // read: the commit pass acts on the options as they are at its start.
@@ -162,10 +167,8 @@ int RunProgram() {
       NewName.assign(change.NewName);
 
       if (options.DeleteTag != 1) {
-        // A refused or failed rename leaves the file as it is; the run goes on.
-        const ChangeResult result = ExecuteChange(Here, change, nullptr);
-        if (!result.Failure.Ok()) plan->Failed(change);
-        if (change.Action == PlanAction::Refused || !result.Failure.Ok()) report.Add(change, result.Failure);
+        // A refused or failed rename leaves the file as it is.
+        Settle(ExecuteChange(Here, change, nullptr));
         DoneFlag = 1;
         continue;
       }
@@ -192,8 +195,7 @@ int RunProgram() {
       ShowTagStatus(source, counters);
       const ChangeResult result = ExecuteChange(Here, change, &source);
       CloseTaggedSource(&source);
-      if (!result.Failure.Ok()) plan->Failed(change);
-      if (change.Action == PlanAction::Refused || !result.Failure.Ok()) report.Add(change, result.Failure);
+      Settle(result);
       UpdateProgress(progress, counters.FilesProcessed, counters.FilesTotal, kProgressBarLength);
       DoneFlag = 1;
     }
