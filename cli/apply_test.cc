@@ -3,9 +3,12 @@
 // refuses, and what the dry run must already say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,9 +130,18 @@ TEST_F(CliTest, RenamesRefusedOneByOneKeepTheJournalSmall) {
 TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
   // A folder handed to the renamer in several batches: the failure comes
   // while later batches, planned on it, already wait; they are planned and
-  // made again, and everything but the one file is renamed and undone.
+  // made again, and everything but the one file is renamed and undone. The
+  // file that fails is planned to take the name of the file after it, in
+  // the same batch, which is first refused and then renamed after all.
   constexpr int kFiles = 2600;
-  for (int i = 0; i < kFiles; ++i) WriteFile("abc - def " + std::to_string(i) + ".mp3", std::to_string(i));
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    names.push_back("abc - def " + std::to_string(i) + ".mp3");
+    WriteFile(names.back(), std::to_string(i));
+  }
+  std::sort(names.begin(), names.end());
+  const std::string twin = names[1499].substr(0, names[1499].size() - 4) + ".MP3";  // sorts just before it
+  WriteFile(twin, "twin");
   const Folder before = ReadFolder();
   static std::atomic<int> renames;
   renames = 0;
@@ -140,9 +152,24 @@ TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(applied.Status, 1);
   EXPECT_NE(
-      applied.Out.find(std::to_string(kFiles - 1) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
+      applied.Out.find(std::to_string(kFiles) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
       std::string::npos)
       << applied.Out.substr(applied.Out.size() - 300);
+  // The table, made while the renames go on, has a line for every file as
+  // it ended, none twice.
+  std::istringstream table(applied.Out);
+  std::set<std::string> named;
+  std::size_t renamed = 0;
+  for (std::string line; std::getline(table, line);) {
+    if (line.rfind("umbenannt ", 0) == 0) ++renamed;
+    if (line.rfind("fehlgeschlagen ", 0) == 0) {
+      EXPECT_NE(line.find(twin), std::string::npos) << line;
+    }
+    if (const std::size_t at = line.find("abc - def "); at != std::string::npos)
+      named.insert(line.substr(at, line.find(" -> ", at) - at));
+  }
+  EXPECT_EQ(renamed, static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(named.size(), static_cast<std::size_t>(kFiles) + 1);
   std::size_t left = 0;
   for (const auto& [name, content] : ReadFolder()) left += name.rfind("abc - def ", 0) == 0 ? 1 : 0;
   EXPECT_EQ(left, 1u);

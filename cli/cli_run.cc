@@ -39,6 +39,9 @@ constexpr std::size_t kLargestWindow = 256;
 // The changes of a folder handed to the renamer at a time: a wide folder's
 // first renames are made while the rest of it is planned.
 constexpr std::size_t kBatch = 1024;
+// The first batch of a folder is smaller: the renamer starts while the
+// records of the next batch are made.
+constexpr std::size_t kFirstBatch = 128;
 
 // A change that was not made: refused by the system, or not made for want
 // of a journal record on the disk.
@@ -371,6 +374,8 @@ class PlanRun {
     job->Generation = 1;
     job->FailedGeneration = 0;  // the renamer holds no batch of a job not in use
     job->Finished = false;
+    job->Settled = job->Reported = 0;
+    job->Reporting = false;
     std::vector<std::string> subfolders;
     const platform::Status held = job->Folder.Duplicate(folder);
     if (!held.Ok()) {
@@ -417,7 +422,7 @@ class PlanRun {
     while (plan.HasNext()) {
       const std::size_t first = job->Count;
       bool any = false, announced = false;
-      const std::size_t limit = job->Window == 0 ? kBatch : job->Window;
+      const std::size_t limit = job->Window != 0 ? job->Window : first == 0 ? kFirstBatch : kBatch;
       if (journal_) journal_->Hold();
       while (plan.HasNext() && job->Count - first < limit) {
         const std::size_t index = job->Count++;
@@ -524,6 +529,7 @@ class PlanRun {
     } else if (batch->NoJournal) {
       journal_failed_ = true;
       SettleRange(job, batch->First, batch->Count, QueuedChange::Outcome::NoJournal);
+      job->Settled = std::max(job->Settled, batch->Count);
     } else if (!batch->FolderLost.Ok()) {
       // Nothing more is renamed there; the rest of the folder is not planned.
       Error("Ordner inzwischen verschoben oder ersetzt, nichts darin umbenannt: " + job->Shown);
@@ -540,8 +546,10 @@ class PlanRun {
         if (job->Count <= job->Announced && queued.Number != 0) journal_->ChangeFailed(queued.Number);
         queued.Number = 0;
       }
+      job->Settled = job->Count;
     } else if (batch->FailedAt >= batch->Count) {
       SettleRange(job, batch->First, batch->Count, QueuedChange::Outcome::Made);
+      job->Settled = std::max(job->Settled, batch->Count);
       // A window that went through: the next one is larger.
       if (job->Window != 0) {
         job->Window = std::min(job->Window * 2, kLargestWindow);
@@ -558,6 +566,7 @@ class PlanRun {
       refused.Result = QueuedChange::Outcome::Failed;
       refused.Failure = batch->Failure;
       job->Count = failed + 1;
+      job->Settled = job->Count;
       // Batches handed after this one come back skipped; what follows is
       // planned again, a window at a time.
       ++job->Generation;
@@ -568,22 +577,32 @@ class PlanRun {
     FinishIfDone(job);
   }
 
-  // Reports the finished folders at the front, in the order planned.
+  // Reports the folders at the front, in the order planned. The table of
+  // the front folder gets the lines of its settled changes while the
+  // renamer works on the rest, so that a wide folder's table is ready when
+  // its last rename is made; JSON lines, which go out at once, wait for the
+  // folder to finish, after any message about it.
   void ReportFinished() {
-    while (!jobs_.empty() && jobs_.front()->Finished) {
-      std::unique_ptr<FolderJob> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      progress_.StartFolder();
-      table_.Clear();
-      for (std::size_t i = 0; i < job->Count; ++i) {
-        const QueuedChange& queued = job->Changes[i];
+    while (!jobs_.empty()) {
+      FolderJob* front = jobs_.front().get();
+      const std::size_t ready = front->Finished ? front->Count : options_.Json ? 0 : front->Settled;
+      if (!front->Reporting && (front->Finished || ready > 0)) {
+        front->Reporting = true;
+        progress_.StartFolder();
+        table_.Clear();
+      }
+      for (; front->Reported < ready; ++front->Reported) {
+        const QueuedChange& queued = front->Changes[front->Reported];
         DescribeChange(queued.Change, &line_);
         if (queued.Result == QueuedChange::Outcome::Failed)
           MarkFailed(&line_, queued.Failure);
         else if (queued.Result == QueuedChange::Outcome::NoJournal)
           MarkNoJournal(&line_);
-        Emit(queued.Change, job->JsonFolder);
+        Emit(queued.Change, front->JsonFolder);
       }
+      if (!front->Finished) return;
+      std::unique_ptr<FolderJob> job = std::move(jobs_.front());
+      jobs_.pop_front();
       EndFolder(job->Shown);
       job->Folder.Close();
       spare_jobs_.push_back(std::move(job));

@@ -76,6 +76,11 @@ struct FolderJob {
   std::uint32_t Generation = 0;
   std::uint32_t FailedGeneration = 0;  // the renamer's alone; 0: none failed
   bool Finished = false;               // every change is made or settled: the folder can be reported
+  // Changes [0, Settled) are made or refused for good: the front folder's
+  // lines are made from them while the renamer works on the rest.
+  std::size_t Settled = 0;
+  std::size_t Reported = 0;  // lines made of the changes
+  bool Reporting = false;    // the folder's report has begun
 };
 
 // Changes [First, Count) of a job, handed together; the renamer's answer.
