@@ -131,8 +131,9 @@ TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
   // A folder handed to the renamer in several batches: the failure comes
   // while later batches, planned on it, already wait; they are planned and
   // made again, and everything but the one file is renamed and undone. The
-  // file that fails is planned to take the name of the file after it, in
-  // the same batch, which is first refused and then renamed after all.
+  // file that fails takes a new name that a file after it, in the same
+  // batch, also gets ("_" reads as a space): that one is first refused,
+  // then renamed after all.
   constexpr int kFiles = 2600;
   std::vector<std::string> names;
   for (int i = 0; i < kFiles; ++i) {
@@ -140,8 +141,10 @@ TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
     WriteFile(names.back(), std::to_string(i));
   }
   std::sort(names.begin(), names.end());
-  const std::string twin = names[1499].substr(0, names[1499].size() - 4) + ".MP3";  // sorts just before it
-  WriteFile(twin, "twin");
+  const std::string stem = names[1499].substr(0, names[1499].size() - 4);
+  const std::string failing = stem + " .mp3";  // sorts just before names[1499]: the 1,500th rename
+  WriteFile(failing, "failing");
+  WriteFile(stem + "_.mp3", "refused at first");
   const Folder before = ReadFolder();
   static std::atomic<int> renames;
   renames = 0;
@@ -152,7 +155,7 @@ TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(applied.Status, 1);
   EXPECT_NE(
-      applied.Out.find(std::to_string(kFiles) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
+      applied.Out.find(std::to_string(kFiles + 1) + " umbenannt, 0 abgelehnt, 0 unver\xC3\xA4ndert, 1 fehlgeschlagen"),
       std::string::npos)
       << applied.Out.substr(applied.Out.size() - 300);
   // The table, made while the renames go on, has a line for every file as
@@ -163,13 +166,13 @@ TEST_F(CliTest, ARenameFailingInALaterBatchOfAWideFolderStopsOnlyThatFile) {
   for (std::string line; std::getline(table, line);) {
     if (line.rfind("umbenannt ", 0) == 0) ++renamed;
     if (line.rfind("fehlgeschlagen ", 0) == 0) {
-      EXPECT_NE(line.find(twin), std::string::npos) << line;
+      EXPECT_NE(line.find(failing), std::string::npos) << line;
     }
     if (const std::size_t at = line.find("abc - def "); at != std::string::npos)
-      named.insert(line.substr(at, line.find(" -> ", at) - at));
+      named.insert(line.substr(at, line.find(".mp3", at) + 4 - at));
   }
-  EXPECT_EQ(renamed, static_cast<std::size_t>(kFiles));
-  EXPECT_EQ(named.size(), static_cast<std::size_t>(kFiles) + 1);
+  EXPECT_EQ(renamed, static_cast<std::size_t>(kFiles) + 1);
+  EXPECT_EQ(named.size(), static_cast<std::size_t>(kFiles) + 2);
   std::size_t left = 0;
   for (const auto& [name, content] : ReadFolder()) left += name.rfind("abc - def ", 0) == 0 ? 1 : 0;
   EXPECT_EQ(left, 1u);
