@@ -53,6 +53,37 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
 bool IsJournalSync(const std::string& call) { return call == "fdatasync" || call == "FlushFileBuffers"; }
 bool IsRename(const std::string& call) { return call == "renameat2" || call == "SetFileInformationByHandle"; }
 
+TEST_F(CliTest, AJournalThatFailsAfterARefusedRenameStillReportsEveryFile) {
+  // The second rename is refused, so the folder is planned again a window
+  // at a time; the file after it now gets the freed name and a new record,
+  // which the full disk refuses. Every file and folder is still reported,
+  // and nothing without a record is renamed.
+  for (int i = 0; i < 10; ++i) WriteFile("abc - def " + std::to_string(i) + ".mp3", std::to_string(i));
+  WriteFile("abc - def 1 .mp3", "refused");
+  WriteFile("abc - def 1_.mp3", "refused at first");  // "_" reads as a space
+  fs::create_directory("sub");
+  WriteFile("sub/ghi - jkl.mp3", "x");
+  static int renames;
+  renames = 0;
+  platform::SetFileFaultHook([](const char* call) {
+    if (IsRename(call) && ++renames == 2) return platform::FileFault::AccessDenied;
+    if (IsJournalSync(call) && renames >= 2) return platform::FileFault::DiskFull;
+    return platform::FileFault::None;
+  });
+  const Result applied =
+      RunCaught({"--apply", "--no-progress", "--recursive", "--journal", (dir_.path() / "run.journal").string()});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(applied.Status, 1);
+  EXPECT_EQ(CountOf(applied.Out, ".mp3 "), 13u) << applied.Out;
+  EXPECT_NE(applied.Out.find("sub:\n"), std::string::npos) << applied.Out;
+  EXPECT_NE(applied.Out.find(" (2 Ordner)"), std::string::npos) << applied.Out;
+  EXPECT_NE(applied.Err.find("Das Journal konnte nicht vollst\xC3\xA4ndig geschrieben werden"), std::string::npos)
+      << applied.Err;
+  // What was made is in the journal: undo takes it back.
+  EXPECT_EQ(RunCaught({"--undo", (dir_.path() / "run.journal").string(), "--apply"}).Status, 0);
+  for (const auto& [name, content] : ReadFolder()) EXPECT_EQ(name.rfind("abc - def ", 0), 0u) << name;
+}
+
 TEST_F(CliTest, AFolderReplacedBeforeItsRenamesGetsNone) {
 #ifdef _WIN32
   GTEST_SKIP() << "a folder the run holds cannot be moved on Windows (its own tests swap it from outside)";

@@ -530,6 +530,10 @@ class PlanRun {
       journal_failed_ = true;
       SettleRange(job, batch->First, batch->Count, QueuedChange::Outcome::NoJournal);
       job->Settled = std::max(job->Settled, batch->Count);
+      // A folder planned a window at a time (after a refused rename) has
+      // the rest of its files still to plan: they are planned now, none of
+      // them made, so that the folder and those after it are reported.
+      if (job->Handed == 0 && plan.HasNext()) PlanRest(job);
     } else if (!batch->FolderLost.Ok()) {
       // Nothing more is renamed there; the rest of the folder is not planned.
       Error("Ordner inzwischen verschoben oder ersetzt, nichts darin umbenannt: " + job->Shown);
