@@ -179,6 +179,9 @@ class PlanRun {
 
   void FinishJournal() {
     renamer_.reset();
+    // A journal that could not be made was said so when it was to be made;
+    // there is no journal to name.
+    if (!journal_made_) return;
     journal_->RunEnded(static_cast<std::int64_t>(counts_.Renamed + counts_.Copied),
                        static_cast<std::int64_t>(progress_.Folders()));
     journal_->Sync();
@@ -262,6 +265,7 @@ class PlanRun {
       journal_failed_ = true;
       return false;
     }
+    journal_made_ = true;
     return true;
   }
 
@@ -722,6 +726,7 @@ class PlanRun {
   std::unique_ptr<Renamer> renamer_;
   std::string journal_path_;
   bool journal_failed_ = false;
+  bool journal_made_ = false;
   bool trouble_ = false;
 };
 

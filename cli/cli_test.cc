@@ -261,6 +261,20 @@ TEST_F(CliTest, NothingIsRenamedWhenTheJournalCannotBePutOnTheDisk) {
       << applied.Err;
 }
 
+TEST_F(CliTest, AJournalThatCannotBeMadeIsSaidOnceAndNotNamedAsTheRunsJournal) {
+  WriteFile("abc - def.mp3", "one");
+  const Folder before = ReadFolder();
+  const std::string journal = (dir_.path() / "no such folder" / "run.journal").string();
+  const Result applied = RunCaught({"--apply", "--no-progress", "--journal", journal});
+  EXPECT_EQ(applied.Status, 1);
+  EXPECT_EQ(ReadFolder(), before);
+  EXPECT_NE(applied.Out.find("fehlgeschlagen  abc - def.mp3  -> ABC -- Def.MP  (kein Journal)"), std::string::npos)
+      << applied.Out;
+  // One message, and no line that names a journal where there is none.
+  EXPECT_EQ(applied.Err.rfind("mp3tidy-cli: Das Journal kann nicht angelegt werden: " + journal, 0), 0u) << applied.Err;
+  EXPECT_EQ(applied.Err.find('\n'), applied.Err.size() - 1) << applied.Err;
+}
+
 TEST_F(CliTest, AFailedRenameIsPlannedAroundInItsFolderWhileTheNextFoldersGoOn) {
   // In each folder "a B.mp3" is to become "B.mP3", freeing its name for
   // "xa B.mp3"; the first rename of the run fails.
