@@ -165,15 +165,15 @@ class PlanRun {
   // Opens the state folder for the journal; a folder that is not the
   // user's own is a refusal of the whole run.
   int CheckStateFolder() {
-    std::string path;
-    const platform::Status opened = platform::OpenStateFolder(true, &state_, &path);
+    const platform::Status opened = platform::OpenStateFolder(true, &state_, &state_path_);
     if (opened.Kind == platform::ErrorKind::NotOwn) {
       Error(
           "Der Ordner der Journale ist nicht sicher (ein Link, nicht Ihrer, oder für andere beschreibbar); "
           "es wird nichts geändert: " +
-          path);
+          state_path_);
       return kCliExitUsage;
     }
+    state_failure_ = opened;
     return 0;
   }
 
@@ -256,12 +256,21 @@ class PlanRun {
       shown_path = platform::JoinPath(state_.Path(), journal_name_);
       created = journal_->Create(state_, journal_name_, shown_path);
       journal_in_state_folder_ = true;
+    } else if (!state_path_.empty()) {
+      // The state folder could not be made or opened: that is why.
+      created = state_failure_;
+      shown_path = state_path_;
     } else {
-      created = platform::Failure(platform::ErrorKind::NotFound);
+      // The system names no place for the user's state.
+      Error(
+          "Das Journal kann nicht angelegt werden: kein Ordner für Journale bekannt (--journal DATEI nennt eines); "
+          "es wird nichts geändert");
+      journal_failed_ = true;
+      return false;
     }
     if (!created.Ok()) {
-      Error("Das Journal kann nicht angelegt werden" + (shown_path.empty() ? std::string() : ": " + shown_path) + " (" +
-            Reason(created) + "); es wird nichts geändert");
+      Error("Das Journal kann nicht angelegt werden: " + shown_path + " (" + Reason(created) +
+            "); es wird nichts geändert");
       journal_failed_ = true;
       return false;
     }
@@ -711,6 +720,9 @@ class PlanRun {
   Progress progress_;
   Counts counts_;
   platform::Folder state_;
+  // Where the state folder is, and why it could not be made or opened.
+  std::string state_path_;
+  platform::Status state_failure_;
   std::set<std::string> done_folders_;
   std::unique_ptr<JournalWriter> journal_;
   std::string journal_name_;

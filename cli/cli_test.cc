@@ -275,6 +275,42 @@ TEST_F(CliTest, AJournalThatCannotBeMadeIsSaidOnceAndNotNamedAsTheRunsJournal) {
   EXPECT_EQ(applied.Err.find('\n'), applied.Err.size() - 1) << applied.Err;
 }
 
+#ifndef _WIN32
+TEST_F(CliTest, AStateFolderThatCannotBeMadeIsNamedWithTheReason) {
+  WriteFile("abc - def.mp3", "one");
+  const Folder before = ReadFolder();
+  const char* own_home = std::getenv("HOME");
+  const std::string saved_home = own_home != nullptr ? own_home : "";
+  // A home whose ".local" is a file: the state folder cannot be made there.
+  const fs::path home = dir_.path() / "home";
+  fs::create_directory(home);
+  std::ofstream(home / ".local") << "not a folder";
+  const struct {
+    const char* home;  // nullptr: not set
+    std::string said;
+  } cases[] = {
+      {nullptr, "Das Journal kann nicht angelegt werden: kein Ordner f\xC3\xBCr Journale bekannt"},
+      {home.c_str(), "Das Journal kann nicht angelegt werden: " + (home / ".local/state/mp3tidy").string() + " ("},
+  };
+  for (const auto& c : cases) {
+    unsetenv("XDG_STATE_HOME");
+    if (c.home != nullptr)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
+    const Result applied = RunCaught({"--apply", "--no-progress"});
+    EXPECT_EQ(applied.Status, 1);
+    EXPECT_EQ(applied.Err.rfind("mp3tidy-cli: " + c.said, 0), 0u) << applied.Err;
+    EXPECT_EQ(applied.Err.find("Journal: "), std::string::npos) << applied.Err;
+    EXPECT_EQ(ReadFolder(), before);
+  }
+  if (own_home != nullptr)
+    setenv("HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+#endif
+
 TEST_F(CliTest, AFailedRenameIsPlannedAroundInItsFolderWhileTheNextFoldersGoOn) {
   // In each folder "a B.mp3" is to become "B.mP3", freeing its name for
   // "xa B.mp3"; the first rename of the run fails.
