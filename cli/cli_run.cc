@@ -256,21 +256,17 @@ class PlanRun {
       shown_path = platform::JoinPath(state_.Path(), journal_name_);
       created = journal_->Create(state_, journal_name_, shown_path);
       journal_in_state_folder_ = true;
-    } else if (!state_path_.empty()) {
+    } else {
       // The state folder could not be made or opened: that is why.
       created = state_failure_;
       shown_path = state_path_;
-    } else {
-      // The system names no place for the user's state.
-      Error(
-          "Das Journal kann nicht angelegt werden: kein Ordner für Journale bekannt (--journal DATEI nennt eines); "
-          "es wird nichts geändert");
-      journal_failed_ = true;
-      return false;
     }
     if (!created.Ok()) {
-      Error("Das Journal kann nicht angelegt werden: " + shown_path + " (" + Reason(created) +
-            "); es wird nichts geändert");
+      // Without a path the system names no place for the user's state.
+      Error("Das Journal kann nicht angelegt werden: " +
+            (shown_path.empty() ? std::string("kein Ordner für Journale bekannt (--journal DATEI nennt eines)")
+                                : shown_path + " (" + Reason(created) + ")") +
+            "; es wird nichts geändert");
       journal_failed_ = true;
       return false;
     }
@@ -388,7 +384,6 @@ class PlanRun {
     job->FailedGeneration = 0;  // the renamer holds no batch of a job not in use
     job->Finished = false;
     job->Settled = job->Reported = 0;
-    job->Reporting = false;
     std::vector<std::string> subfolders;
     const platform::Status held = job->Folder.Duplicate(folder);
     if (!held.Ok()) {
@@ -603,8 +598,8 @@ class PlanRun {
     while (!jobs_.empty()) {
       FolderJob* front = jobs_.front().get();
       const std::size_t ready = front->Finished ? front->Count : options_.Json ? 0 : front->Settled;
-      if (!front->Reporting && (front->Finished || ready > 0)) {
-        front->Reporting = true;
+      // The folder's report begins with its first line, or at its end.
+      if (front->Reported == 0 && (front->Finished || ready > 0)) {
         progress_.StartFolder();
         table_.Clear();
       }
@@ -720,9 +715,10 @@ class PlanRun {
   Progress progress_;
   Counts counts_;
   platform::Folder state_;
-  // Where the state folder is, and why it could not be made or opened.
+  // Where the state folder is, and why it could not be made or opened
+  // (not looked for: none is known).
   std::string state_path_;
-  platform::Status state_failure_;
+  platform::Status state_failure_ = platform::Failure(platform::ErrorKind::NotFound);
   std::set<std::string> done_folders_;
   std::unique_ptr<JournalWriter> journal_;
   std::string journal_name_;

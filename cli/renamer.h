@@ -80,7 +80,6 @@ struct FolderJob {
   // lines are made from them while the renamer works on the rest.
   std::size_t Settled = 0;
   std::size_t Reported = 0;  // lines made of the changes
-  bool Reporting = false;    // the folder's report has begun
 };
 
 // Changes [First, Count) of a job, handed together; the renamer's answer.
