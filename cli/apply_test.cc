@@ -63,7 +63,8 @@ TEST_F(CliTest, AJournalThatFailsAfterARefusedRenameStillReportsEveryFile) {
   WriteFile("abc - def 1_.mp3", "refused at first");  // "_" reads as a space
   fs::create_directory("sub");
   WriteFile("sub/ghi - jkl.mp3", "x");
-  static int renames;
+  // Counted by the renamer's thread, read by the journal's.
+  static std::atomic<int> renames;
   renames = 0;
   platform::SetFileFaultHook([](const char* call) {
     if (IsRename(call) && ++renames == 2) return platform::FileFault::AccessDenied;
